@@ -1,0 +1,42 @@
+# Project-wide build helpers.
+
+# Warnings and sanitizers for every target of ours (not for GoogleTest).
+add_library(osterlin_options INTERFACE)
+target_include_directories(osterlin_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+if(MSVC)
+  target_compile_options(osterlin_options INTERFACE /W4)
+else()
+  target_compile_options(osterlin_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow)
+endif()
+if(OSTERLIN_SANITIZE)
+  target_compile_options(osterlin_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(osterlin_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# GoogleTest: Debian's packaged build on Linux; on Windows built here from
+# Debian's sources, as static libraries like everything else.
+macro(osterlin_setup_gtest)
+  if(CMAKE_CROSSCOMPILING)
+    set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    add_library(GTest::gtest ALIAS gtest)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+    add_library(GTest::gmock ALIAS gmock)
+  else()
+    find_package(GTest REQUIRED)
+  endif()
+endmacro()
+
+# osterlin_add_test(name SOURCES a.cpp ... LIBS lib ...)
+# One CTest test per binary: under Wine each binary start costs a second or
+# two, so cases are not split into separate CTest entries.
+function(osterlin_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gtest osterlin_options)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endfunction()

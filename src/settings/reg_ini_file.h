@@ -1,0 +1,39 @@
+// The settings store: a registry-backed ini object opened on one key and used
+// with one section per call. It caches nothing: every write reaches the
+// registry before it returns and every read queries it.
+#pragma once
+
+#include <string>
+
+#include "settings/registry.h"
+#include "ui/exception.h"
+
+class ERegistryException : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// "\Software\Tarnwick": the key the program's store is opened on.
+extern const char* const SettingsKeyPath;
+// "Osterlin": the section every call passes. Built before the entry runs.
+extern const std::string SettingsSection;
+
+class TRegIniFile {
+ public:
+  // Opens (creating if absent) `keyPath` under HKEY_CURRENT_USER on the
+  // platform's registry. A failure is not reported: the store then has no
+  // open key and sections are taken from the root.
+  explicit TRegIniFile(const std::string& keyPath);
+  TRegIniFile(const std::string& keyPath, settings::Registry& registry);
+  ~TRegIniFile();  // closes the open key; no flush
+  TRegIniFile(const TRegIniFile&) = delete;
+  TRegIniFile& operator=(const TRegIniFile&) = delete;
+
+  void WriteString(const std::string& section, const std::string& name, const std::string& value);
+  int ReadInteger(const std::string& section, const std::string& name, int defaultValue);
+  void WriteInteger(const std::string& section, const std::string& name, int value);
+
+ private:
+  settings::Registry& registry_;
+  settings::KeyHandle key_ = 0;
+};

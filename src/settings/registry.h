@@ -1,0 +1,53 @@
+// The registry calls the settings store needs, shaped like their Win32
+// counterparts (RegCreateKeyExA, RegOpenKeyExA, RegSetValueExA,
+// RegQueryValueExA, RegCloseKey). Backends: the real Win32 registry
+// (registry_win32.cpp), the program's own REGEDIT4 file (registry_posix.cpp)
+// and a fake for tests that can fail any call (fake_registry.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace settings {
+
+// An open key; 0 is "no key".
+using KeyHandle = std::uintptr_t;
+// HKEY_CURRENT_USER, always open, never closed.
+constexpr KeyHandle kCurrentUser = 0x80000001u;
+
+// Value types with their Win32 numbers.
+enum ValueType : std::uint32_t {
+  kRegNone = 0,
+  kRegSz = 1,
+  kRegExpandSz = 2,
+  kRegBinary = 3,
+  kRegDword = 4,
+  kRegMultiSz = 7,
+  kRegQword = 11,
+};
+
+enum class QueryResult { Ok, NotFound, Failed };
+
+class Registry {
+ public:
+  virtual ~Registry() = default;
+  // Opens `subkey` under `parent`, creating it (non-volatile, all access) when
+  // absent. False on failure.
+  virtual bool CreateKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) = 0;
+  // Opens an existing `subkey` under `parent` with all access.
+  virtual bool OpenKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) = 0;
+  // Sets a value; `data` is the exact bytes (a REG_SZ carries its zero byte).
+  virtual bool SetValue(KeyHandle key, const std::string& name, std::uint32_t type,
+                        const std::string& data) = 0;
+  // With `data` null: only the type and size. Otherwise the data as well.
+  virtual QueryResult QueryValue(KeyHandle key, const std::string& name, std::uint32_t* type,
+                                 std::uint32_t* size, std::string* data) = 0;
+  virtual void CloseKey(KeyHandle key) = 0;
+};
+
+// The platform's registry: Win32's on Windows, the program's own store
+// elsewhere. Tests may put a fake in its place.
+Registry& PlatformRegistry();
+void SetPlatformRegistryForTesting(Registry* registry);  // null restores the real one
+
+}  // namespace settings
