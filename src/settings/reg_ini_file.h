@@ -34,6 +34,9 @@ class TRegIniFile {
   void WriteInteger(const std::string& section, const std::string& name, int value);
 
  private:
+  void ResolvePath(const std::string& path, settings::KeyHandle* base, std::string* subkey) const;
+  std::string ReadText(settings::KeyHandle key, const std::string& name);
+
   settings::Registry& registry_;
   settings::KeyHandle key_ = 0;
 };

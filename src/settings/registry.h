@@ -39,7 +39,9 @@ class Registry {
   // Sets a value; `data` is the exact bytes (a REG_SZ carries its zero byte).
   virtual bool SetValue(KeyHandle key, const std::string& name, std::uint32_t type,
                         const std::string& data) = 0;
-  // With `data` null: only the type and size. Otherwise the data as well.
+  // With `data` null: only the type and size. Otherwise the data as well; then
+  // `*size`, when given, is the room the caller has (as Win32's buffer size)
+  // and data that no longer fits fails the call.
   virtual QueryResult QueryValue(KeyHandle key, const std::string& name, std::uint32_t* type,
                                  std::uint32_t* size, std::string* data) = 0;
   virtual void CloseKey(KeyHandle key) = 0;

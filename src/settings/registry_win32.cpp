@@ -1,0 +1,89 @@
+// The Win32 registry, called as the store needs it: all access, non-volatile
+// keys, no class, default security, no flushing.
+#include <windows.h>
+
+#include "settings/registry_backend.h"
+
+namespace settings {
+namespace {
+
+HKEY ToHkey(KeyHandle key) {
+  // HKEY_CURRENT_USER is sign-extended on 64-bit Windows; map it by name.
+  if (key == kCurrentUser) return HKEY_CURRENT_USER;
+  return reinterpret_cast<HKEY>(key);
+}
+
+class Win32Registry : public Registry {
+ public:
+  bool CreateKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) override {
+    HKEY result = nullptr;
+    LONG status =
+        RegCreateKeyExA(ToHkey(parent), subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &result, nullptr);
+    if (status != ERROR_SUCCESS) return false;
+    *key = reinterpret_cast<KeyHandle>(result);
+    return true;
+  }
+
+  bool OpenKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) override {
+    HKEY result = nullptr;
+    if (RegOpenKeyExA(ToHkey(parent), subkey.c_str(), 0, KEY_ALL_ACCESS, &result) != ERROR_SUCCESS)
+      return false;
+    *key = reinterpret_cast<KeyHandle>(result);
+    return true;
+  }
+
+  bool SetValue(KeyHandle key, const std::string& name, std::uint32_t type,
+                const std::string& data) override {
+    return RegSetValueExA(ToHkey(key), name.c_str(), 0, type,
+                          reinterpret_cast<const BYTE*>(data.data()),
+                          static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
+  }
+
+  QueryResult QueryValue(KeyHandle key, const std::string& name, std::uint32_t* type,
+                         std::uint32_t* size, std::string* data) override {
+    DWORD valueType = 0;
+    DWORD byteCount = 0;
+    LONG status;
+    if (data == nullptr) {
+      status =
+          RegQueryValueExA(ToHkey(key), name.c_str(), nullptr, &valueType, nullptr, &byteCount);
+    } else {
+      status = QueryData(key, name, size, &valueType, &byteCount, data);
+    }
+    if (status == ERROR_FILE_NOT_FOUND) return QueryResult::NotFound;
+    if (status != ERROR_SUCCESS) return QueryResult::Failed;
+    if (type) *type = valueType;
+    if (size) *size = byteCount;
+    return QueryResult::Ok;
+  }
+
+  void CloseKey(KeyHandle key) override { RegCloseKey(ToHkey(key)); }
+
+ private:
+  // Reads into a buffer of the caller's size, or of the size the value has now.
+  static LONG QueryData(KeyHandle key, const std::string& name, const std::uint32_t* size,
+                        DWORD* valueType, DWORD* byteCount, std::string* data) {
+    if (size != nullptr) {
+      *byteCount = *size;
+    } else {
+      LONG status =
+          RegQueryValueExA(ToHkey(key), name.c_str(), nullptr, valueType, nullptr, byteCount);
+      if (status != ERROR_SUCCESS) return status;
+    }
+    data->assign(*byteCount, '\0');
+    LONG status = RegQueryValueExA(ToHkey(key), name.c_str(), nullptr, valueType,
+                                   reinterpret_cast<BYTE*>(data->data()), byteCount);
+    if (status == ERROR_SUCCESS) data->resize(*byteCount);
+    return status;
+  }
+};
+
+}  // namespace
+
+Registry& SystemRegistry() {
+  static Win32Registry registry;
+  return registry;
+}
+
+}  // namespace settings
