@@ -1,0 +1,315 @@
+// The store over the fake registry: the order of its calls, what it writes,
+// how it reads every kind of stored value, and every failure it reports.
+#include "settings/reg_ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include "settings/fake_registry.h"
+
+namespace settings {
+namespace {
+
+using Call = FakeRegistry::Call;
+using Log = std::vector<std::string>;
+
+const char kKey[] = "Software\\Tarnwick";
+const char kSection[] = "Software\\Tarnwick\\Osterlin";
+
+std::string Sz(const std::string& text) { return text + '\0'; }
+
+// The message of the store error `action` raises; "" when it raises none.
+template <typename Action>
+std::string ErrorOf(Action action) {
+  try {
+    action();
+  } catch (const ERegistryException& error) {
+    return error.Message();
+  }
+  return "";
+}
+
+TEST(RegIniFile, NamesOfTheProgramsKeyAndSection) {
+  EXPECT_STREQ(SettingsKeyPath, "\\Software\\Tarnwick");
+  EXPECT_EQ(SettingsSection, "Osterlin");
+}
+
+TEST(RegIniFile, FirstRunCreatesKeysReadsDefaultsAndWritesSz) {
+  FakeRegistry registry;
+  {
+    TRegIniFile settings(SettingsKeyPath, registry);
+    settings.WriteString(SettingsSection, "Program", "C:\\Planes\\Osterlin.exe");
+    EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 40);
+    EXPECT_EQ(settings.ReadInteger(SettingsSection, "Left", 60), 60);
+    settings.WriteInteger(SettingsSection, "Top", 330);
+    settings.WriteInteger(SettingsSection, "Left", -8);
+  }
+  EXPECT_EQ(registry.OpenHandles(), 0);
+  EXPECT_EQ(registry.BadHandleCalls(), 0);
+  const std::string s = kSection;
+  EXPECT_EQ(registry.Log(), (Log{
+                                "CreateKey Software\\Tarnwick",
+                                // WriteString: create, close, open, set, close.
+                                "CreateKey " + s,
+                                "CloseKey " + s,
+                                "OpenKey " + s,
+                                "SetValue " + s + " Program",
+                                "CloseKey " + s,
+                                "OpenKey " + s,
+                                "QueryValue " + s + " Top",
+                                "CloseKey " + s,
+                                "OpenKey " + s,
+                                "QueryValue " + s + " Left",
+                                "CloseKey " + s,
+                                "CreateKey " + s,
+                                "CloseKey " + s,
+                                "OpenKey " + s,
+                                "SetValue " + s + " Top",
+                                "CloseKey " + s,
+                                "CreateKey " + s,
+                                "CloseKey " + s,
+                                "OpenKey " + s,
+                                "SetValue " + s + " Left",
+                                "CloseKey " + s,
+                                "CloseKey Software\\Tarnwick",
+                            }));
+  struct Expected {
+    const char* name;
+    std::string data;
+  };
+  for (const Expected& e : {Expected{"Program", Sz("C:\\Planes\\Osterlin.exe")},
+                            Expected{"Top", Sz("330")}, Expected{"Left", Sz("-8")}}) {
+    auto value = registry.Get(kSection, e.name);
+    ASSERT_TRUE(value) << e.name;
+    EXPECT_EQ(value->type, kRegSz) << e.name;
+    EXPECT_EQ(value->data, e.data) << e.name;
+  }
+}
+
+TEST(RegIniFile, WriteIntegerUsesPlainDecimal) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "0"}, {7, "7"}, {-8, "-8"}, {2147483647, "2147483647"}, {INT32_MIN, "-2147483648"}};
+  FakeRegistry registry;
+  TRegIniFile settings(SettingsKeyPath, registry);
+  for (const auto& c : cases) {
+    settings.WriteInteger(SettingsSection, "Top", c.first);
+    EXPECT_EQ(registry.Get(kSection, "Top")->data, Sz(c.second));
+    EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), c.first);
+  }
+}
+
+struct StoredCase {
+  const char* what;
+  std::uint32_t type;
+  std::string data;
+  int result;         // when no error is expected
+  const char* error;  // the message, or null
+};
+
+TEST(RegIniFile, ReadIntegerOfEveryKindOfStoredValue) {
+  const char* invalid = "Invalid data type for 'Top'";
+  const StoredCase cases[] = {
+      {"plain", kRegSz, Sz("330"), 330, nullptr},
+      {"no terminating zero", kRegSz, "330", 330, nullptr},
+      {"inner zero byte", kRegSz,
+       std::string("12\0"
+                   "99\0",
+                   6),
+       12, nullptr},
+      {"zero byte first", kRegSz,
+       std::string("\0"
+                   "12",
+                   3),
+       40, nullptr},
+      {"expand sz, unexpanded", kRegExpandSz, Sz("100"), 100, nullptr},
+      {"expand sz with %", kRegExpandSz, Sz("%HOMEDRIVE%"), 40, nullptr},
+      {"no number", kRegSz, Sz("abc"), 40, nullptr},
+      {"trailing blank", kRegSz, Sz("12 "), 40, nullptr},
+      {"hex text", kRegSz, Sz("$1a"), 26, nullptr},
+      {"empty sz", kRegSz, "", 40, nullptr},
+      {"empty dword", kRegDword, "", 40, nullptr},
+      {"empty binary", kRegBinary, "", 40, nullptr},
+      {"empty none", kRegNone, "", 40, nullptr},
+      {"empty multi sz", kRegMultiSz, "", 40, nullptr},
+      {"dword", kRegDword, std::string("\x64\0\0\0", 4), 0, invalid},
+      {"binary", kRegBinary, "12", 0, invalid},
+      {"multi sz", kRegMultiSz, std::string("12\0\0", 4), 0, invalid},
+      {"qword", kRegQword, std::string(8, '\0'), 0, invalid},
+      {"none with data", kRegNone, "1", 0, invalid},
+      {"unknown type", 0x1234, "1", 0, invalid},
+  };
+  for (const StoredCase& c : cases) {
+    FakeRegistry registry;
+    registry.Put(kSection, "Top", c.type, c.data);
+    TRegIniFile settings(SettingsKeyPath, registry);
+    int result = 0;
+    std::string error = ErrorOf([&] { result = settings.ReadInteger(SettingsSection, "Top", 40); });
+    if (c.error) {
+      EXPECT_EQ(error, c.error) << c.what;
+    } else {
+      EXPECT_EQ(error, "") << c.what;
+      EXPECT_EQ(result, c.result) << c.what;
+    }
+    EXPECT_EQ(registry.OpenHandles(), 1) << c.what << ": only the store's key stays open";
+  }
+}
+
+TEST(RegIniFile, ReadIntegerNeverCreatesAndFallsBackToTheDefault) {
+  FakeRegistry registry;
+  registry.PutKey(kKey);
+  TRegIniFile settings(SettingsKeyPath, registry);
+  EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 40);
+  EXPECT_FALSE(registry.HasKey(kSection));
+  registry.PutKey(kSection);
+  EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", -1), -1);
+  EXPECT_EQ(registry.OpenHandles(), 1);
+}
+
+struct FailureCase {
+  const char* what;
+  Call call;
+  const char* target;
+  const char* error;  // "" for none
+  int result;         // ReadInteger's result when it raises nothing
+};
+
+TEST(RegIniFile, ReadIntegerFailures) {
+  const FailureCase cases[] = {
+      {"section cannot be opened", Call::OpenKey, "Osterlin", "", 40},
+      {"type and size cannot be queried", Call::QueryValue, "Top", "", 40},
+      {"data cannot be read", Call::QueryData, "Top", "Failed to get data for 'Top'", 0},
+  };
+  for (const FailureCase& c : cases) {
+    FakeRegistry registry;
+    registry.Put(kSection, "Top", kRegSz, Sz("330"));
+    TRegIniFile settings(SettingsKeyPath, registry);
+    registry.FailAlways(c.call, c.target);
+    int result = 0;
+    EXPECT_EQ(ErrorOf([&] { result = settings.ReadInteger(SettingsSection, "Top", 40); }), c.error)
+        << c.what;
+    if (*c.error == '\0') {
+      EXPECT_EQ(result, c.result) << c.what;
+    }
+    EXPECT_EQ(registry.OpenHandles(), 1) << c.what;
+    // The failure is not remembered: the next read works.
+    registry.ClearFailures();
+    EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 330) << c.what;
+  }
+}
+
+TEST(RegIniFile, WriteFailures) {
+  const FailureCase cases[] = {
+      {"section cannot be created", Call::CreateKey, "Osterlin", "Failed to create key Osterlin",
+       0},
+      {"section cannot be opened", Call::OpenKey, "Osterlin", "", 0},
+      {"value cannot be set", Call::SetValue, "Top", "Failed to set data for 'Top'", 0},
+  };
+  for (const FailureCase& c : cases) {
+    FakeRegistry registry;
+    registry.Put(kSection, "Top", kRegSz, Sz("330"));
+    TRegIniFile settings(SettingsKeyPath, registry);
+    registry.FailAlways(c.call, c.target);
+    EXPECT_EQ(ErrorOf([&] { settings.WriteInteger(SettingsSection, "Top", 12); }), c.error)
+        << c.what;
+    EXPECT_EQ(ErrorOf([&] { settings.WriteString(SettingsSection, "Top", "12"); }), c.error)
+        << c.what;
+    EXPECT_EQ(registry.Get(kSection, "Top")->data, Sz("330")) << c.what;
+    EXPECT_EQ(registry.OpenHandles(), 1) << c.what << ": the section key is closed";
+    // The store stays usable: the write is repeated once the registry works.
+    registry.ClearFailures();
+    settings.WriteInteger(SettingsSection, "Top", 12);
+    EXPECT_EQ(registry.Get(kSection, "Top")->data, Sz("12")) << c.what;
+  }
+}
+
+TEST(RegIniFile, ErrorsAreOfTheProgramsExceptionFamily) {
+  FakeRegistry registry;
+  TRegIniFile settings(SettingsKeyPath, registry);
+  registry.FailAlways(Call::SetValue);
+  try {
+    settings.WriteInteger(SettingsSection, "Left", 1);
+    FAIL() << "no exception";
+  } catch (const Exception& error) {
+    EXPECT_EQ(error.Message(), "Failed to set data for 'Left'");
+    EXPECT_STREQ(error.what(), "Failed to set data for 'Left'");
+  }
+}
+
+TEST(RegIniFile, WithoutItsKeyTheSectionLivesUnderTheRoot) {
+  FakeRegistry registry;
+  registry.FailAlways(Call::CreateKey, "Software\\Tarnwick");
+  {
+    TRegIniFile settings(SettingsKeyPath, registry);
+    EXPECT_EQ(registry.OpenHandles(), 0);
+    settings.WriteString(SettingsSection, "Program", "/opt/osterlin");
+    EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 40);
+    settings.WriteInteger(SettingsSection, "Top", 5);
+    EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 5);
+  }
+  EXPECT_EQ(registry.Get("Osterlin", "Program")->data, Sz("/opt/osterlin"));
+  EXPECT_EQ(registry.Get("Osterlin", "Top")->data, Sz("5"));
+  EXPECT_FALSE(registry.HasKey("Software"));
+  EXPECT_EQ(registry.OpenHandles(), 0);
+  EXPECT_EQ(registry.BadHandleCalls(), 0) << "no close of a key it never had";
+  EXPECT_EQ(registry.Log().front(), "CreateKey Software\\Tarnwick");
+  EXPECT_EQ(registry.Log().back(), "CloseKey Osterlin");
+}
+
+TEST(RegIniFile, KeyPathRule) {
+  FakeRegistry registry;
+  TRegIniFile settings(SettingsKeyPath, registry);
+  settings.WriteString("\\Elsewhere\\Deep", "A", "1");  // from the root
+  settings.WriteString("Sub\\Section", "B", "2");       // from the open key
+  EXPECT_EQ(settings.ReadInteger("\\Elsewhere\\Deep", "A", 0), 1);
+  EXPECT_EQ(settings.ReadInteger("Sub\\Section", "B", 0), 2);
+  EXPECT_TRUE(registry.Get("Elsewhere\\Deep", "A"));
+  EXPECT_TRUE(registry.Get("Software\\Tarnwick\\Sub\\Section", "B"));
+  EXPECT_FALSE(registry.HasKey("Software\\Tarnwick\\Elsewhere"));
+
+  registry.FailNext(Call::CreateKey);
+  EXPECT_EQ(ErrorOf([&] { settings.WriteString("\\Elsewhere", "A", "1"); }),
+            "Failed to create key \\Elsewhere")
+      << "the section is named as passed";
+
+  FakeRegistry relative;
+  TRegIniFile opened("Software\\Tarnwick", relative);  // no open key yet: from the root
+  opened.WriteString(SettingsSection, "C", "3");
+  EXPECT_TRUE(relative.Get(kSection, "C"));
+}
+
+TEST(RegIniFile, LeavesEverythingElseAsItIs) {
+  FakeRegistry registry;
+  registry.Put(kKey, "Owner", kRegSz, Sz("someone"));
+  registry.Put("Software\\Tarnwick\\Other", "Top", kRegSz, Sz("1"));
+  registry.Put(kSection, "Extra", kRegBinary, std::string("\x01\x00\xff", 3));
+  registry.Put(kSection, "Top", kRegExpandSz, Sz("100"));
+  registry.PutKey("Software\\Tarnwick\\Osterlin\\Child");
+  {
+    TRegIniFile settings(SettingsKeyPath, registry);
+    settings.WriteString(SettingsSection, "Program", "p");
+    EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 100);
+    settings.WriteInteger(SettingsSection, "Top", 7);
+  }
+  EXPECT_EQ(registry.Get(kKey, "Owner")->data, Sz("someone"));
+  EXPECT_EQ(registry.Get("Software\\Tarnwick\\Other", "Top")->data, Sz("1"));
+  EXPECT_EQ(registry.Get(kSection, "Extra")->data, std::string("\x01\x00\xff", 3));
+  EXPECT_EQ(registry.Get(kSection, "Top")->type, kRegSz) << "a write stores REG_SZ";
+  EXPECT_EQ(registry.ValueNames(kSection), (std::vector<std::string>{"Extra", "Program", "Top"}));
+  EXPECT_EQ(registry.SubkeyNames(kSection), (std::vector<std::string>{"Child"}));
+  EXPECT_EQ(registry.SubkeyNames(kKey), (std::vector<std::string>{"Osterlin", "Other"}));
+  EXPECT_EQ(registry.ValueNames(""), (std::vector<std::string>{}));
+}
+
+TEST(RegIniFile, PlatformRegistryCanBeReplacedForTests) {
+  FakeRegistry registry;
+  SetPlatformRegistryForTesting(&registry);
+  {
+    TRegIniFile settings(SettingsKeyPath);
+    settings.WriteInteger(SettingsSection, "Top", 1);
+  }
+  SetPlatformRegistryForTesting(nullptr);
+  EXPECT_NE(&PlatformRegistry(), &registry);
+  EXPECT_EQ(registry.Get(kSection, "Top")->data, Sz("1"));
+}
+
+}  // namespace
+}  // namespace settings
