@@ -115,7 +115,10 @@ class Backend {
 };
 
 // The backend the program runs on, chosen by the build: win32 on Windows,
-// fltk elsewhere. Created on first use.
+// fltk elsewhere. Created on first use and never destroyed: the application
+// object is destroyed at process exit, after the entry has returned, and its
+// forms still destroy their windows and stop their timers through it.
+// Creating it must not fail (no display is reported by CreateNativeWindow).
 Backend& PlatformBackend();
 
 }  // namespace ui
