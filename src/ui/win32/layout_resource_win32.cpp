@@ -1,0 +1,19 @@
+// Layouts are RCDATA resources of the program (src/app/win32/Osterlin.rc),
+// named after their form class.
+#include <windows.h>
+
+#include "ui/layout_resource.h"
+
+namespace ui {
+
+std::optional<std::string> FindLayoutResource(const std::string& name) {
+  HMODULE module = GetModuleHandleA(nullptr);
+  HRSRC found = FindResourceA(module, name.c_str(), MAKEINTRESOURCEA(10));  // RT_RCDATA
+  if (!found) return std::nullopt;
+  HGLOBAL loaded = LoadResource(module, found);
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  if (!data) return std::nullopt;
+  return std::string(static_cast<const char*>(data), SizeofResource(module, found));
+}
+
+}  // namespace ui
