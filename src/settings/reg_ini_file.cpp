@@ -92,7 +92,12 @@ int TRegIniFile::ReadInteger(const std::string& section, const std::string& name
 std::string TRegIniFile::ReadText(KeyHandle key, const std::string& name) {
   std::uint32_t type = 0;
   std::uint32_t size = 0;
-  if (registry_.QueryValue(key, name, &type, &size, nullptr) != QueryResult::Ok) return "";
+  // An absent value reads as empty; a query that fails otherwise is a read
+  // that failed.
+  QueryResult info = registry_.QueryValue(key, name, &type, &size, nullptr);
+  if (info == QueryResult::NotFound) return "";
+  if (info == QueryResult::Failed)
+    throw ERegistryException("Failed to get data for '" + name + "'");
   if (size == 0) return "";
   std::string data;
   if (registry_.QueryValue(key, name, &type, &size, &data) != QueryResult::Ok)

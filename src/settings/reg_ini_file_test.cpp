@@ -175,7 +175,8 @@ struct FailureCase {
 TEST(RegIniFile, ReadIntegerFailures) {
   const FailureCase cases[] = {
       {"section cannot be opened", Call::OpenKey, "Osterlin", "", 40},
-      {"type and size cannot be queried", Call::QueryValue, "Top", "", 40},
+      {"type and size cannot be queried", Call::QueryValue, "Top", "Failed to get data for 'Top'",
+       0},
       {"data cannot be read", Call::QueryData, "Top", "Failed to get data for 'Top'", 0},
   };
   for (const FailureCase& c : cases) {

@@ -1,27 +1,13 @@
-// Placeholder until the file-backed store lands: no registry, every call fails.
+// Without a system registry the current user's keys live in the program's
+// own REGEDIT4 file.
+#include "settings/file_registry.h"
 #include "settings/registry_backend.h"
+#include "settings/store_files.h"
 
 namespace settings {
-namespace {
-
-class NoRegistry : public Registry {
- public:
-  bool CreateKey(KeyHandle, const std::string&, KeyHandle*) override { return false; }
-  bool OpenKey(KeyHandle, const std::string&, KeyHandle*) override { return false; }
-  bool SetValue(KeyHandle, const std::string&, std::uint32_t, const std::string&) override {
-    return false;
-  }
-  QueryResult QueryValue(KeyHandle, const std::string&, std::uint32_t*, std::uint32_t*,
-                         std::string*) override {
-    return QueryResult::NotFound;
-  }
-  void CloseKey(KeyHandle) override {}
-};
-
-}  // namespace
 
 Registry& SystemRegistry() {
-  static NoRegistry registry;
+  static FileRegistry registry(StoreFilePath, SystemStoreFiles());
   return registry;
 }
 

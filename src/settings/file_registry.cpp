@@ -1,0 +1,138 @@
+#include "settings/file_registry.h"
+
+#include <utility>
+
+namespace settings {
+namespace {
+
+const char kRoot[] = "HKEY_CURRENT_USER";
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// A subkey as the Win32 calls take it: parts separated by single
+// backslashes, none of them holding a character the file cannot keep.
+bool ValidSubkey(const std::string& subkey) {
+  if (subkey.empty()) return true;
+  if (subkey.front() == '\\' || subkey.back() == '\\') return false;
+  return subkey.find("\\\\") == std::string::npos && RegFile::WritableName(subkey);
+}
+
+}  // namespace
+
+FileRegistry::FileRegistry(std::function<std::string()> path, StoreFiles& files)
+    : path_(std::move(path)), files_(files) {}
+
+FileRegistry::Load FileRegistry::Read(const std::string& path, RegFile* file, std::string* text) {
+  text->clear();
+  switch (files_.Read(path, text)) {
+    case StoreFiles::ReadResult::Missing:
+      return Load::Missing;
+    case StoreFiles::ReadResult::Failed:
+      return Load::Unreadable;
+    case StoreFiles::ReadResult::Ok:
+      break;
+  }
+  std::string error;
+  return file->Parse(*text, &error) ? Load::Ok : Load::Unreadable;
+}
+
+// Reads the file, applies `change` and writes the result back, all under the
+// lock. Nothing is written when the file cannot be read or parsed, when
+// `change` refuses, or when the text stays the same.
+bool FileRegistry::Change(const std::function<bool(RegFile&)>& change) {
+  const std::string path = path_();
+  if (path.empty() || !files_.MakeDirectories(FolderOf(path))) return false;
+  int lock = -1;
+  if (!files_.Lock(path + ".lock", &lock)) return false;
+  RegFile file;
+  std::string before;
+  bool ok = Read(path, &file, &before) != Load::Unreadable && change(file);
+  if (ok) {
+    std::string after = file.Write();
+    if (after != before) ok = files_.Replace(path, after);
+  }
+  files_.Unlock(lock);
+  return ok;
+}
+
+bool FileRegistry::ChildPath(KeyHandle parent, const std::string& subkey, std::string* path) const {
+  std::string base = kRoot;
+  if (parent != kCurrentUser) {
+    auto handle = handles_.find(parent);
+    if (handle == handles_.end()) return false;
+    base = handle->second;
+  }
+  if (!ValidSubkey(subkey)) return false;
+  *path = subkey.empty() ? base : base + "\\" + subkey;
+  return true;
+}
+
+KeyHandle FileRegistry::NewHandle(const std::string& path) {
+  KeyHandle handle = nextHandle_;
+  nextHandle_ += 4;
+  handles_[handle] = path;
+  return handle;
+}
+
+bool FileRegistry::CreateKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) {
+  std::string path;
+  if (!ChildPath(parent, subkey, &path)) return false;
+  bool created = Change([&](RegFile& file) {
+    if (path != kRoot && !file.HasKey(path)) file.AddKey(path);
+    return true;
+  });
+  if (!created) return false;
+  *key = NewHandle(path);
+  return true;
+}
+
+// A file that cannot be read cannot tell that the key is absent: the key
+// opens, and the query that follows reports the failure.
+bool FileRegistry::OpenKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) {
+  std::string path;
+  if (!ChildPath(parent, subkey, &path)) return false;
+  RegFile file;
+  std::string text;
+  Load load = Read(path_(), &file, &text);
+  bool exists =
+      path == kRoot || load == Load::Unreadable || (load == Load::Ok && file.HasKey(path));
+  if (!exists) return false;
+  *key = NewHandle(path);
+  return true;
+}
+
+bool FileRegistry::SetValue(KeyHandle key, const std::string& name, std::uint32_t type,
+                            const std::string& data) {
+  auto handle = handles_.find(key);
+  if (handle == handles_.end() || !RegFile::WritableName(name)) return false;
+  const std::string path = handle->second;
+  return Change([&](RegFile& file) {
+    file.Set(path, name, RegFile::Value{type, data});
+    return true;
+  });
+}
+
+QueryResult FileRegistry::QueryValue(KeyHandle key, const std::string& name, std::uint32_t* type,
+                                     std::uint32_t* size, std::string* data) {
+  auto handle = handles_.find(key);
+  if (handle == handles_.end()) return QueryResult::Failed;
+  RegFile file;
+  std::string text;
+  Load load = Read(path_(), &file, &text);
+  if (load == Load::Unreadable) return QueryResult::Failed;
+  const RegFile::Value* value = load == Load::Ok ? file.Find(handle->second, name) : nullptr;
+  if (value == nullptr) return QueryResult::NotFound;
+  // As Win32: data that does not fit the caller's room fails the read.
+  if (data && size && value->data.size() > *size) return QueryResult::Failed;
+  if (type) *type = value->type;
+  if (size) *size = static_cast<std::uint32_t>(value->data.size());
+  if (data) *data = value->data;
+  return QueryResult::Ok;
+}
+
+void FileRegistry::CloseKey(KeyHandle key) { handles_.erase(key); }
+
+}  // namespace settings

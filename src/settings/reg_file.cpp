@@ -1,0 +1,386 @@
+#include "settings/reg_file.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace settings {
+namespace {
+
+const char kHeader[] = "REGEDIT4";
+// Hex data is continued on a new line once a line grows past this, as
+// regedit's exports do, so that the file stays readable.
+const size_t kHexLineLimit = 76;
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string TrimLeft(const std::string& text) {
+  size_t start = 0;
+  while (start < text.size() && IsBlank(text[start])) ++start;
+  return text.substr(start);
+}
+
+std::string TrimRight(const std::string& text) {
+  size_t end = text.size();
+  while (end > 0 && IsBlank(text[end - 1])) --end;
+  return text.substr(0, end);
+}
+
+std::string Trim(const std::string& text) { return TrimRight(TrimLeft(text)); }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// 1 to 8 hex digits, the whole of `text`.
+bool ParseHex32(const std::string& text, std::uint32_t* value) {
+  if (text.empty() || text.size() > 8) return false;
+  *value = 0;
+  for (char c : text) {
+    int digit = HexDigit(c);
+    if (digit < 0) return false;
+    *value = *value * 16 + static_cast<std::uint32_t>(digit);
+  }
+  return true;
+}
+
+// A key path of non-empty parts separated by single backslashes.
+bool ValidKeyPath(const std::string& path) {
+  if (path.empty() || path.front() == '\\' || path.back() == '\\') return false;
+  return path.find("\\\\") == std::string::npos;
+}
+
+// A quoted text at `pos` (on the opening quote), with \\ and \" as its only
+// escapes. Leaves `pos` after the closing quote.
+bool ParseQuoted(const std::string& line, size_t* pos, std::string* text) {
+  text->clear();
+  for (size_t i = *pos + 1; i < line.size(); ++i) {
+    if (line[i] == '"') {
+      *pos = i + 1;
+      return true;
+    }
+    if (line[i] == '\\') {
+      if (++i == line.size() || (line[i] != '\\' && line[i] != '"')) return false;
+    }
+    text->push_back(line[i]);
+  }
+  return false;
+}
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') quoted.push_back('\\');
+    quoted.push_back(c);
+  }
+  return quoted + "\"";
+}
+
+// Comma-separated bytes of one or two hex digits; blanks around them and one
+// trailing comma are allowed.
+bool ParseHexBytes(const std::string& body, std::string* data) {
+  data->clear();
+  if (Trim(body).empty()) return true;
+  size_t start = 0;
+  while (true) {
+    size_t comma = body.find(',', start);
+    std::string token = Trim(body.substr(start, comma - start));
+    bool last = comma == std::string::npos;
+    if (token.empty() && last && start > 0) return true;  // trailing comma
+    std::uint32_t byte = 0;
+    if (token.size() > 2 || !ParseHex32(token, &byte)) return false;
+    data->push_back(static_cast<char>(byte));
+    if (last) return true;
+    start = comma + 1;
+  }
+}
+
+// Text that can stand between quotes: a single zero byte at its end and no
+// control byte before it. Anything else is written as hex(1): to keep it.
+bool QuotableString(const std::string& data) {
+  if (data.empty() || data.back() != '\0') return false;
+  return std::none_of(data.begin(), data.end() - 1, [](char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7f;
+  });
+}
+
+std::string HexPrefix(std::uint32_t type) {
+  if (type == 3) return "hex:";
+  static const char digits[] = "0123456789abcdef";
+  std::string number;
+  do {
+    number.insert(number.begin(), digits[type % 16]);
+    type /= 16;
+  } while (type != 0);
+  return "hex(" + number + "):";
+}
+
+std::vector<std::string> FormatHex(std::string line, const std::string& data) {
+  static const char digits[] = "0123456789abcdef";
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < data.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(data[i]);
+    line.push_back(digits[byte >> 4]);
+    line.push_back(digits[byte & 15]);
+    if (i + 1 == data.size()) break;
+    line.push_back(',');
+    if (line.size() > kHexLineLimit) {
+      lines.push_back(line + "\\");
+      line = "  ";
+    }
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+bool RegFile::WritableName(const std::string& name) {
+  return name.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
+std::vector<std::string> RegFile::FormatValue(const std::string& name, const Value& value) {
+  std::string line = (name.empty() ? "@" : Quote(name)) + "=";
+  if (value.type == 1 && QuotableString(value.data))
+    return {line + Quote(value.data.substr(0, value.data.size() - 1))};
+  if (value.type == 4 && value.data.size() == 4) {
+    static const char digits[] = "0123456789abcdef";
+    line += "dword:";
+    for (int i = 3; i >= 0; --i) {
+      unsigned char byte = static_cast<unsigned char>(value.data[i]);
+      line.push_back(digits[byte >> 4]);
+      line.push_back(digits[byte & 15]);
+    }
+    return {line};
+  }
+  return FormatHex(line + HexPrefix(value.type), value.data);
+}
+
+bool RegFile::Parse(const std::string& text, std::string* error) {
+  *this = RegFile();
+  if (text.empty()) return true;
+  if (text.find('\0') != std::string::npos) {
+    *error = "zero byte in the file";
+    return false;
+  }
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+      if (lines.empty()) newline_ = "\r\n";
+    } else if (lines.empty()) {
+      newline_ = "\n";
+    }
+    if (line.find('\r') != std::string::npos) {
+      *error = "line " + std::to_string(lines.size() + 1) + ": stray carriage return";
+      return false;
+    }
+    lines.push_back(line);
+    start = end + 1;
+  }
+  if (TrimRight(lines[0]) != kHeader) {
+    *error = "line 1: not REGEDIT4";
+    return false;
+  }
+  return ParseLines(lines, error);
+}
+
+bool RegFile::ParseLines(const std::vector<std::string>& lines, std::string* error) {
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string& raw = lines[i];
+    std::string line = TrimLeft(raw);
+    auto fail = [&](const std::string& why) {
+      *error = "line " + std::to_string(i + 1) + ": " + why;
+      return false;
+    };
+    if (line.empty() || line[0] == ';') {
+      Entry other;
+      other.lines.push_back(raw);
+      if (sections_.empty()) {
+        preamble_.push_back(raw);
+      } else {
+        sections_.back().entries.push_back(other);
+      }
+      continue;
+    }
+    if (line[0] == '[') {
+      std::string header = TrimRight(line);
+      if (header.back() != ']') return fail("section without ']'");
+      std::string path = header.substr(1, header.size() - 2);
+      if (!path.empty() && path[0] == '-') return fail("key deletions are not kept");
+      if (!ValidKeyPath(path)) return fail("bad key path");
+      sections_.push_back(Section{path, raw, {}});
+      continue;
+    }
+    if (line[0] != '"' && line[0] != '@') return fail("unknown line");
+    if (sections_.empty()) return fail("value before any section");
+
+    Entry entry;
+    entry.isValue = true;
+    entry.lines.push_back(raw);
+    size_t pos = 1;  // after "@", the default value's name
+    if (line[0] == '"') {
+      pos = 0;
+      if (!ParseQuoted(line, &pos, &entry.name)) return fail("bad value name");
+    }
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    if (pos == line.size() || line[pos] != '=') return fail("no '=' after the value name");
+    std::string rest = TrimLeft(line.substr(pos + 1));
+
+    if (!rest.empty() && rest[0] == '"') {
+      size_t end = 0;
+      std::string text;
+      if (!ParseQuoted(rest, &end, &text) || !Trim(rest.substr(end)).empty())
+        return fail("bad string");
+      entry.value = Value{1, text + '\0'};
+    } else if (rest.compare(0, 6, "dword:") == 0) {
+      std::uint32_t number = 0;
+      if (!ParseHex32(TrimRight(rest.substr(6)), &number)) return fail("bad dword");
+      std::string data;
+      for (int b = 0; b < 4; ++b) data.push_back(static_cast<char>((number >> (8 * b)) & 0xff));
+      entry.value = Value{4, data};
+    } else if (rest.compare(0, 3, "hex") == 0) {
+      std::uint32_t type = 3;
+      size_t colon = rest.find(':');
+      if (colon == std::string::npos) return fail("bad hex type");
+      std::string kind = rest.substr(3, colon - 3);
+      if (!kind.empty() && (kind.size() < 3 || kind.front() != '(' || kind.back() != ')' ||
+                            !ParseHex32(kind.substr(1, kind.size() - 2), &type)))
+        return fail("bad hex type");
+      std::string body = rest.substr(colon + 1);
+      // A line ending in a backslash goes on in the next one.
+      while (!TrimRight(body).empty() && TrimRight(body).back() == '\\') {
+        body = TrimRight(body);
+        body.pop_back();
+        if (++i == lines.size()) return fail("hex data continued past the end");
+        entry.lines.push_back(lines[i]);
+        body += lines[i];
+      }
+      if (!ParseHexBytes(body, &entry.value.data)) return fail("bad hex data");
+      entry.value.type = type;
+    } else {
+      return fail("unknown value form");
+    }
+    sections_.back().entries.push_back(entry);
+  }
+  return true;
+}
+
+std::string RegFile::Write() const {
+  std::string text = std::string(kHeader) + newline_;
+  for (const std::string& line : preamble_) text += line + newline_;
+  for (const Section& section : sections_) {
+    text += (section.header.empty() ? "[" + section.path + "]" : section.header) + newline_;
+    for (const Entry& entry : section.entries) {
+      std::vector<std::string> lines =
+          entry.lines.empty() ? FormatValue(entry.name, entry.value) : entry.lines;
+      for (const std::string& line : lines) text += line + newline_;
+    }
+  }
+  return text;
+}
+
+bool RegFile::HasKey(const std::string& path) const {
+  const std::string prefix = Lower(path) + "\\";
+  for (const Section& section : sections_) {
+    std::string name = Lower(section.path);
+    if (name + "\\" == prefix || name.compare(0, prefix.size(), prefix) == 0) return true;
+  }
+  return false;
+}
+
+RegFile::Section* RegFile::LastSection(const std::string& path) {
+  for (auto section = sections_.rbegin(); section != sections_.rend(); ++section)
+    if (EqualNoCase(section->path, path)) return &*section;
+  return nullptr;
+}
+
+bool RegFile::EndsWithBlankLine() const {
+  if (sections_.empty()) return !preamble_.empty() && Trim(preamble_.back()).empty();
+  const std::vector<Entry>& entries = sections_.back().entries;
+  return !entries.empty() && !entries.back().isValue && Trim(entries.back().lines.back()).empty();
+}
+
+void RegFile::AddKey(const std::string& path) {
+  if (LastSection(path) != nullptr) return;
+  // A blank line before each new section, as regedit writes them.
+  if (!EndsWithBlankLine()) {
+    if (sections_.empty()) {
+      preamble_.push_back("");
+    } else {
+      Entry blank;
+      blank.lines.push_back("");
+      sections_.back().entries.push_back(blank);
+    }
+  }
+  sections_.push_back(Section{path, "", {}});
+}
+
+const RegFile::Entry* RegFile::FindEntry(const std::string& path, const std::string& name) const {
+  const Entry* found = nullptr;
+  for (const Section& section : sections_) {
+    if (!EqualNoCase(section.path, path)) continue;
+    for (const Entry& entry : section.entries)
+      if (entry.isValue && EqualNoCase(entry.name, name)) found = &entry;
+  }
+  return found;
+}
+
+const RegFile::Value* RegFile::Find(const std::string& path, const std::string& name) const {
+  const Entry* entry = FindEntry(path, name);
+  return entry ? &entry->value : nullptr;
+}
+
+void RegFile::Set(const std::string& path, const std::string& name, const Value& value) {
+  if (Entry* entry = const_cast<Entry*>(FindEntry(path, name))) {
+    if (entry->value == value) return;  // unchanged: keep its lines as they are
+    entry->value = value;
+    entry->lines.clear();
+    return;
+  }
+  AddKey(path);
+  std::vector<Entry>& entries = LastSection(path)->entries;
+  // After the section's last value, ahead of any blank lines that end it.
+  auto after =
+      std::find_if(entries.rbegin(), entries.rend(), [](const Entry& e) { return e.isValue; });
+  Entry entry;
+  entry.isValue = true;
+  entry.name = name;
+  entry.value = value;
+  entries.insert(after.base(), entry);
+}
+
+RegFile::Tree RegFile::ToTree() const {
+  Tree tree;
+  for (const Section& section : sections_) {
+    auto& values = tree[Lower(section.path)];
+    for (const Entry& entry : section.entries)
+      if (entry.isValue) values[Lower(entry.name)] = entry.value;
+  }
+  return tree;
+}
+
+RegFile RegFile::FromTree(const Tree& tree) {
+  RegFile file;
+  for (const auto& key : tree) {
+    file.AddKey(key.first);
+    for (const auto& value : key.second) file.Set(key.first, value.first, value.second);
+  }
+  return file;
+}
+
+}  // namespace settings
