@@ -2,6 +2,7 @@
 // the merge works on, all made from the executable's own path.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace merge {
@@ -24,5 +25,18 @@ std::string ExeDirOf(const std::string& exePath);
 // ExeDir from `exePath`, then CoreCfgPath, TempCfgPath and AircraftCfgPath,
 // each ExeDir followed directly by its file name.
 ConfigFileSet DeriveConfigFileSet(const std::string& exePath);
+
+// The file set of the folder `exeDir` (with its trailing separator, or empty
+// for the current directory): the three names appended with nothing between.
+ConfigFileSet ConfigFileSetIn(const std::string& exeDir);
+
+// The two platform rules, as pure functions so that both are tested anywhere.
+// POSIX: up to and including the last '/'.
+std::string ExeDirPosix(const std::string& exePath);
+// Windows: up to and including the last '\' or ':', where a byte that follows
+// a lead byte of a double-byte character is its trail byte and never counts
+// as a separator (in Shift-JIS, for one, 0x5C is a common trail byte).
+using LeadBytePredicate = std::function<bool(unsigned char)>;
+std::string ExeDirWindows(const std::string& exePath, const LeadBytePredicate& isLeadByte);
 
 }  // namespace merge

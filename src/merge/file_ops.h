@@ -1,6 +1,7 @@
 // The file operations the configuration merge needs, as one small interface:
-// a real implementation per platform (file_ops_posix.cpp, file_ops_win32.cpp)
-// and a fault-injecting one for tests (fault_file_ops.h).
+// a real implementation per platform (file_ops_posix.cpp, file_ops_win32.cpp),
+// an in-memory one (memory_file_ops.h) and a fault-injecting wrapper for tests
+// (fault_file_ops.h).
 //
 // Every call reports failure through its result; none throws. Files are raw
 // byte streams: text-mode rules are applied by the merge itself.
@@ -41,6 +42,9 @@ class FileOps {
   // `to`'s permission bits; then the folder is synced).
   virtual bool Replace(const std::string& from, const std::string& to) = 0;
   virtual bool Delete(const std::string& path) = 0;
+  // The system's words for the last failure of any call above, such as "No
+  // space left on device"; asked right after the failure, before any other call.
+  virtual std::string LastErrorText() = 0;
 };
 
 // The platform's real file operations.

@@ -3,36 +3,61 @@
 // core_tmp.cfg. It raises nothing and shows nothing; it returns what happened.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "merge/config_files.h"
 #include "merge/file_ops.h"
+#include "merge/text_stream.h"
 
 namespace merge {
 
 enum class MergeStatus {
-  Rebuilt,             // aircraft.cfg replaced with the merged text
-  TempNotCreated,      // core_tmp.cfg could not be created
-  AircraftNotOpened,   // aircraft.cfg missing or refused
-  CoreNotOpened,       // core.cfg missing or refused
-  ReadFailed,          // a read of aircraft.cfg or core.cfg failed
-  WriteFailed,         // a write, flush or close of core_tmp.cfg failed
-  AircraftReadOnly,    // aircraft.cfg may not be replaced
-  ReplaceFailed,       // core_tmp.cfg could not replace aircraft.cfg
+  Rebuilt,            // aircraft.cfg replaced with the merged text
+  TempNotCreated,     // core_tmp.cfg could not be created
+  AircraftNotOpened,  // aircraft.cfg missing or refused
+  CoreNotOpened,      // core.cfg missing or refused
+  ReadFailed,         // a read of aircraft.cfg or core.cfg failed
+  WriteFailed,        // a write, flush or close of core_tmp.cfg failed
+  AircraftReadOnly,   // aircraft.cfg may not be replaced
+  ReplaceFailed,      // core_tmp.cfg could not replace aircraft.cfg
 };
 
 struct MergeOutcome {
   MergeStatus status = MergeStatus::Rebuilt;
-  std::string path;  // the file the reason is about; empty when rebuilt
+  std::string path;    // the file the reason is about; empty when rebuilt
+  std::string action;  // what went wrong with it, e.g. "could not be read"
+  std::string cause;   // the system's words for it, when it gave any
 
   bool Rebuilt() const { return status == MergeStatus::Rebuilt; }
   // One line for people: "aircraft.cfg rebuilt" or, e.g.,
-  // "/x/core.cfg: could not be opened (missing or refused)".
+  // "/x/core.cfg: could not be opened (No such file or directory)".
   std::string Describe() const;
 };
 
 MergeOutcome MergeConfiguration(const ConfigFileSet& files, FileOps& ops);
 // The same on the platform's real file operations.
 MergeOutcome MergeConfiguration(const ConfigFileSet& files);
+
+struct MergeOptions {
+  // Read both inputs and report, but create, change and delete nothing.
+  bool dryRun = false;
+  size_t blockSize = kDefaultBlockSize;
+};
+
+// What a merge did, or with dryRun would do, in figures for people.
+struct MergeReport {
+  MergeOutcome outcome;
+  uint64_t headBytes = 0;    // bytes the head of aircraft.cfg gives the result
+  bool headStopped = false;  // a stop line ended the head
+  uint64_t stopLine = 0;     // 1-based line of aircraft.cfg where the head stopped
+  uint64_t coreBytes = 0;    // bytes core.cfg gives the result
+};
+
+MergeReport RunMerge(const ConfigFileSet& files, FileOps& ops, const MergeOptions& options);
+
+// Copies `from` to `to` byte for byte through a temporary file beside `to`
+// (`to` + ".tmp"), which then replaces `to` atomically.
+MergeOutcome BackupFile(const std::string& from, const std::string& to, FileOps& ops);
 
 }  // namespace merge

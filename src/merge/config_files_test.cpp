@@ -1,0 +1,79 @@
+#include "merge/config_files.h"
+
+#include <gtest/gtest.h>
+
+namespace merge {
+namespace {
+
+TEST(ExeDir, PosixEndsAtTheLastSlash) {
+  const struct {
+    const char* path;
+    const char* dir;
+  } kCases[] = {
+      {"/opt/osterlin/Osterlin", "/opt/osterlin/"},
+      {"/Osterlin", "/"},
+      {"Osterlin", ""},
+      {"", ""},
+      {"rel/dir/", "rel/dir/"},
+      {"/a\\b:c/x", "/a\\b:c/"},  // backslash and colon are ordinary here
+  };
+  for (const auto& c : kCases) EXPECT_EQ(ExeDirPosix(c.path), c.dir) << c.path;
+}
+
+// Shift-JIS: lead bytes 0x81-0x9F and 0xE0-0xFC; trail bytes include 0x5C ('\').
+bool ShiftJisLead(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+bool NoLead(unsigned char) { return false; }
+
+TEST(ExeDir, WindowsEndsAtTheLastBackslashOrColonSkippingTrailBytes) {
+  const struct {
+    const char* path;
+    bool shiftJis;
+    const char* dir;
+  } kCases[] = {
+      {"C:\\Games\\Sim\\Osterlin.exe", false, "C:\\Games\\Sim\\"},
+      {"C:Osterlin.exe", false, "C:"},
+      {"Osterlin.exe", false, ""},
+      {"", false, ""},
+      {"\\\\server\\share\\Osterlin.exe", false, "\\\\server\\share\\"},
+      {"C:/Games/Osterlin.exe", false, "C:"},  // '/' is not this rule's separator
+      {"C:\\Games\\\x95\x5c"
+       "Osterlin.exe",
+       false, "C:\\Games\\\x95\x5c"},
+      {"C:\\Games\\\x95\x5c"
+       "Osterlin.exe",
+       true, "C:\\Games\\"},
+      {"C:\\\x95\x5c\\Osterlin.exe", true, "C:\\\x95\x5c\\"},
+      {"C:\\a\x81:b", true, "C:\\"},                  // ':' as a trail byte
+      {"C:\\a\x81\x81\\b", true, "C:\\a\x81\x81\\"},  // a lead byte as a trail byte
+      {"C:\\a\x95", true, "C:\\"},                    // a lead byte at the end
+      {"C:\\a\xe0\\\\b", true, "C:\\a\xe0\\\\"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ExeDirWindows(c.path, c.shiftJis ? ShiftJisLead : NoLead), c.dir) << c.path;
+  }
+}
+
+TEST(ConfigFileSet, NamesFollowTheDirectoryDirectly) {
+  const ConfigFileSet files = ConfigFileSetIn("D:\\x\\");
+  EXPECT_EQ(files.ExeDir, "D:\\x\\");
+  EXPECT_EQ(files.CoreCfgPath, "D:\\x\\core.cfg");
+  EXPECT_EQ(files.AircraftCfgPath, "D:\\x\\aircraft.cfg");
+  EXPECT_EQ(files.TempCfgPath, "D:\\x\\core_tmp.cfg");
+  EXPECT_EQ(ConfigFileSetIn("").AircraftCfgPath, "aircraft.cfg");
+}
+
+// The running test binary's own path, by this platform's system call.
+TEST(ConfigFileSet, DerivedFromTheRunningExecutable) {
+  const std::string exe = ExecutablePath();
+  ASSERT_NE(exe.find("merge_test"), std::string::npos) << exe;
+  const ConfigFileSet files = DeriveConfigFileSet(exe);
+  ASSERT_FALSE(files.ExeDir.empty());
+  EXPECT_EQ(exe.compare(0, files.ExeDir.size(), files.ExeDir), 0);
+  EXPECT_EQ(exe.find_first_of("/\\", files.ExeDir.size()), std::string::npos) << exe;
+  EXPECT_EQ(files.CoreCfgPath, files.ExeDir + "core.cfg");
+}
+
+}  // namespace
+}  // namespace merge

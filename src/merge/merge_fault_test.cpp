@@ -1,0 +1,152 @@
+// Every file operation of the merge fails in turn, once and from then on, on
+// real files: aircraft.cfg must hold exactly its old bytes or exactly the new
+// ones, the outcome must say which, and core_tmp.cfg must be gone unless its
+// own removal was among the failures (or the rules keep it).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "merge/fault_file_ops.h"
+#include "merge/merge.h"
+#include "merge/test_folder.h"
+#include "merge/text_model.h"
+
+namespace merge {
+namespace {
+
+using Bytes = std::optional<std::string>;
+
+// Big enough for several blocks, so reads and writes fail midway too.
+std::string LargeAircraft() {
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += "[fltsim." + std::to_string(i) + "]\r\ntitle=Livery\r\n";
+  return text + "[General]\r\natc_type=OLD\r\n";
+}
+const std::string kCore = "[General]\r\natc_type=NEW\r\n";
+
+struct Scenario {
+  const char* name;
+  Bytes aircraft;
+  Bytes core;
+  bool readOnly;
+};
+
+bool Contains(const std::vector<std::string>& failed, const char* name) {
+  return std::find(failed.begin(), failed.end(), name) != failed.end();
+}
+
+void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
+
+// The checks after one faulty run.
+void CheckRun(const Scenario& s, const MergeOutcome& outcome, const FaultFileOps& ops,
+              const ConfigFileSet& files) {
+  const Bytes aircraft = TestFolder::Get(files.AircraftCfgPath);
+  const Bytes temp = TestFolder::Get(files.TempCfgPath);
+  EXPECT_EQ(TestFolder::Get(files.CoreCfgPath), s.core);
+  if (outcome.status == MergeStatus::AircraftNotOpened) {
+    // Nothing replaced; core_tmp.cfg stays with the core text (empty when
+    // core.cfg did not open either).
+    const std::string core = s.core ? model::Merge("", *s.core) : std::string();
+    const bool opensFailed = Contains(ops.Failed(), "OpenForReading");
+    ASSERT_TRUE(temp.has_value());
+    EXPECT_TRUE(*temp == core || (opensFailed && temp->empty()));
+  } else if (temp) {
+    EXPECT_TRUE(Contains(ops.Failed(), "Delete")) << outcome.Describe();
+  }
+  if (!s.aircraft) {
+    EXPECT_EQ(aircraft, std::nullopt);  // never created
+    EXPECT_FALSE(outcome.Rebuilt());
+    return;
+  }
+  const std::string merged = model::Merge(*s.aircraft, s.core.value_or(""));
+  ASSERT_TRUE(aircraft == s.aircraft || aircraft == merged) << outcome.Describe();
+  EXPECT_EQ(outcome.Rebuilt(), aircraft == merged) << outcome.Describe();
+  if (!outcome.Rebuilt()) {
+    EXPECT_TRUE(!outcome.path.empty() && !outcome.action.empty());
+  }
+}
+
+class FaultLoop : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(FaultLoop, EveryOperationFailsInTurn) {
+  const Scenario& s = GetParam();
+  TestFolder folder;
+  const ConfigFileSet& files = folder.Files();
+  FaultFileOps ops(RealFileOps());
+  auto reset = [&] {
+    TestFolder::SetReadOnly(files.AircraftCfgPath, false);
+    TestFolder::Put(files.AircraftCfgPath, s.aircraft);
+    if (s.aircraft) TestFolder::SetReadOnly(files.AircraftCfgPath, s.readOnly);
+    TestFolder::Put(files.CoreCfgPath, s.core);
+    TestFolder::Put(files.TempCfgPath, std::nullopt);
+  };
+  reset();
+  ops.FailAt(0, false);
+  const MergeOutcome clean = MergeConfiguration(files, ops);
+  const int calls = ops.Calls();
+  ASSERT_GT(calls, 3);
+  CheckRun(s, clean, ops, files);
+  for (int n = 1; n <= calls + 1; ++n) {
+    for (bool sticky : {false, true}) {
+      SCOPED_TRACE("call " + std::to_string(n) + (sticky ? " and on" : " once"));
+      reset();
+      ops.FailAt(n, sticky);
+      const MergeOutcome outcome = MergeConfiguration(files, ops);
+      CheckRun(s, outcome, ops, files);
+      if (ops.Failed().empty()) {
+        EXPECT_EQ(outcome.status, clean.status);
+      }
+    }
+  }
+}
+
+const Scenario kScenarios[] = {
+    {"BothPresent", LargeAircraft(), kCore, false},
+    {"AircraftMissing", std::nullopt, kCore, false},
+    {"CoreMissing", LargeAircraft(), std::nullopt, false},
+    {"AircraftReadOnly", LargeAircraft(), kCore, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Merge, FaultLoop, ::testing::ValuesIn(kScenarios),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Each failure names the file and what failed.
+TEST(FaultOutcome, NamesTheFileAndTheFailedStep) {
+  TestFolder folder;
+  const ConfigFileSet& files = folder.Files();
+  TestFolder::Put(files.AircraftCfgPath, std::string("A\n[General]\n"));
+  TestFolder::Put(files.CoreCfgPath, std::string("C\n"));
+  FaultFileOps ops(RealFileOps());
+  // Calls: 1 create temp, 2 open aircraft, 3 read, 4 close aircraft, 5 open
+  // core, 6 read, 7 read (end), 8 close core, 9 write, 10 sync, 11 close
+  // temp, 12 is-writable, 13 replace.
+  const struct {
+    int call;
+    MergeStatus status;
+    const std::string& path;
+    const char* action;
+  } kSteps[] = {
+      {1, MergeStatus::TempNotCreated, files.TempCfgPath, "could not be created"},
+      {3, MergeStatus::ReadFailed, files.AircraftCfgPath, "could not be read"},
+      {4, MergeStatus::ReadFailed, files.AircraftCfgPath, "could not be closed"},
+      {5, MergeStatus::CoreNotOpened, files.CoreCfgPath, "could not be opened"},
+      {6, MergeStatus::ReadFailed, files.CoreCfgPath, "could not be read"},
+      {9, MergeStatus::WriteFailed, files.TempCfgPath, "could not be written"},
+      {10, MergeStatus::WriteFailed, files.TempCfgPath, "could not be flushed to disk"},
+      {11, MergeStatus::WriteFailed, files.TempCfgPath, "could not be closed"},
+      {12, MergeStatus::AircraftReadOnly, files.AircraftCfgPath, "is read-only"},
+      {13, MergeStatus::ReplaceFailed, files.AircraftCfgPath, "could not be replaced"},
+  };
+  for (const auto& step : kSteps) {
+    TestFolder::Put(files.AircraftCfgPath, std::string("A\n[General]\n"));
+    ops.FailAt(step.call, false);
+    const MergeOutcome outcome = MergeConfiguration(files, ops);
+    EXPECT_EQ(outcome.status, step.status) << step.call;
+    EXPECT_EQ(outcome.Describe(), step.path + ": " + step.action + " (injected fault)");
+  }
+}
+
+}  // namespace
+}  // namespace merge

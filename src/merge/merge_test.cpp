@@ -1,0 +1,296 @@
+// The merge's bytes and outcomes, case by case, on real files in a temporary
+// folder and on files in memory read through small, uneven blocks.
+#include "merge/merge.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <optional>
+#include <string>
+
+#include "merge/memory_file_ops.h"
+#include "merge/test_folder.h"
+#include "merge/text_model.h"
+
+namespace merge {
+namespace {
+
+using namespace std::string_literals;
+using Bytes = std::optional<std::string>;
+const Bytes kMissing = std::nullopt;
+
+const std::string kCoreCrLf = "[General]\r\nY=1\r\n";
+const std::string kCoreLf = "[General]\nY=1\n";
+
+struct ByteCase {
+  const char* name;
+  Bytes aircraft;  // before the merge; kMissing: no such file
+  Bytes core;
+  Bytes aircraftAfter;  // kMissing: still no such file
+  Bytes tempAfter;      // kMissing: core_tmp.cfg gone (or never made)
+  MergeStatus status;
+};
+
+void PrintTo(const ByteCase& c, std::ostream* out) { *out << c.name; }
+
+std::string Repeat(char byte, size_t count) { return std::string(count, byte); }
+
+const ByteCase kByteCases[] = {
+    {"head and core, CR LF", "A\r\nB\r\n[General]\r\nX\r\n"s, kCoreCrLf,
+     "A\r\nB\r\n[General]\r\nY=1\r\n"s, kMissing, MergeStatus::Rebuilt},
+    {"head and core, LF", "A\nB\n[General]\nX\n"s, kCoreLf, "A\r\nB\r\n[General]\r\nY=1\r\n"s,
+     kMissing, MergeStatus::Rebuilt},
+    {"first line stops", "[General]\r\nX\r\n"s, kCoreLf, kCoreCrLf, kMissing, MergeStatus::Rebuilt},
+    {"empty aircraft.cfg", ""s, kCoreLf, kCoreCrLf, kMissing, MergeStatus::Rebuilt},
+    {"Ctrl-Z first in aircraft.cfg",
+     "\x1a"
+     "A\r\n"s,
+     kCoreLf, kCoreCrLf, kMissing, MergeStatus::Rebuilt},
+    {"Ctrl-Z ends aircraft.cfg",
+     "A\r\nB\x1a"
+     "C\r\n[General]\r\n"s,
+     kCoreLf, "A\r\nB[General]\r\nY=1\r\n"s, kMissing, MergeStatus::Rebuilt},
+    {"Ctrl-Z ends core.cfg", "A\n"s,
+     "[General]\nY\x1a"
+     "Z\n"s,
+     "A\r\n[General]\r\nY"s, kMissing, MergeStatus::Rebuilt},
+    {"no stop line, last line open", "A\r\nB"s, "C\r\nD\r\n"s, "A\r\nBC\r\nD\r\n"s, kMissing,
+     MergeStatus::Rebuilt},
+    {"core.cfg without last LF", "A\n[General]\n"s, "[General]\nY"s, "A\r\n[General]\r\nY"s,
+     kMissing, MergeStatus::Rebuilt},
+    {"empty core.cfg", "A\nB\n[General]\nX\n"s, ""s, "A\r\nB\r\n"s, kMissing, MergeStatus::Rebuilt},
+    {"lone CR dropped", "a\rb\n[General]\n"s, ""s, "ab\r\n"s, kMissing, MergeStatus::Rebuilt},
+    {"CR-only line ends make one line", "A\r[General]\rX\r"s, "C\n"s, "A[General]XC\r\n"s, kMissing,
+     MergeStatus::Rebuilt},
+    {"percent signs", "Load=100%\r\n%s%n%%\r\n[General]\r\n"s, "P=5%\r\n"s,
+     "Load=100%\r\n%s%n%%\r\nP=5%\r\n"s, kMissing, MergeStatus::Rebuilt},
+    {"zero bytes copied", "A\0B\r\n[General]\r\n"s, "C\0\r\n"s, "A\0B\r\nC\0\r\n"s, kMissing,
+     MergeStatus::Rebuilt},
+    {"line of 254 bytes then stop line", Repeat('a', 254) + "\n[General]\n", "C\n"s,
+     Repeat('a', 254) + "\r\nC\r\n", kMissing, MergeStatus::Rebuilt},
+    {"stop prefix 254 bytes into a line", Repeat('a', 254) + "[General]tail\nX\n", "C\n"s,
+     Repeat('a', 254) + "C\r\n", kMissing, MergeStatus::Rebuilt},
+    {"stop prefix 508 bytes into a line", Repeat('b', 508) + "{GENERAL}\n", "C\n"s,
+     Repeat('b', 508) + "C\r\n", kMissing, MergeStatus::Rebuilt},
+    {"stop prefix 253 bytes into a line is no stop", Repeat('a', 253) + "[General]\n", "C\n"s,
+     Repeat('a', 253) + "[General]\r\nC\r\n", kMissing, MergeStatus::Rebuilt},
+    {"254 bytes counted after CR removal",
+     Repeat('a', 200) + "\r\r\r" + Repeat('a', 54) + "[General]\n", "C\n"s,
+     Repeat('a', 254) + "C\r\n", kMissing, MergeStatus::Rebuilt},
+    {"aircraft.cfg missing", kMissing, "[General]\nY=1\n"s, kMissing, kCoreCrLf,
+     MergeStatus::AircraftNotOpened},
+    {"both missing", kMissing, kMissing, kMissing, ""s, MergeStatus::AircraftNotOpened},
+    {"core.cfg missing", "A\n[General]\nX\n"s, kMissing, "A\n[General]\nX\n"s, kMissing,
+     MergeStatus::CoreNotOpened},
+};
+
+class ByteCaseTest : public ::testing::TestWithParam<ByteCase> {};
+
+TEST_P(ByteCaseTest, RealFiles) {
+  const ByteCase& c = GetParam();
+  TestFolder folder;
+  const ConfigFileSet& files = folder.Files();
+  TestFolder::Put(files.AircraftCfgPath, c.aircraft);
+  TestFolder::Put(files.CoreCfgPath, c.core);
+  const MergeOutcome outcome = MergeConfiguration(files);
+  EXPECT_EQ(outcome.status, c.status) << outcome.Describe();
+  EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), c.aircraftAfter);
+  EXPECT_EQ(TestFolder::Get(files.TempCfgPath), c.tempAfter);
+  EXPECT_EQ(TestFolder::Get(files.CoreCfgPath), c.core);
+}
+
+// Block edges and short reads fall everywhere; the bytes must not change.
+TEST_P(ByteCaseTest, SmallBlocksAndShortReads) {
+  const ByteCase& c = GetParam();
+  const ConfigFileSet files = ConfigFileSetIn("mem/");
+  for (size_t blockSize : {16, 17, 31, 255, 4096}) {
+    for (size_t readLimit : {0, 1, 7}) {
+      MemoryFileOps ops;
+      ops.SetReadLimit(readLimit);
+      if (c.aircraft) ops.Put(files.AircraftCfgPath, *c.aircraft);
+      if (c.core) ops.Put(files.CoreCfgPath, *c.core);
+      MergeOptions options;
+      options.blockSize = blockSize;
+      const MergeOutcome outcome = RunMerge(files, ops, options).outcome;
+      SCOPED_TRACE("block " + std::to_string(blockSize) + ", read " + std::to_string(readLimit));
+      EXPECT_EQ(outcome.status, c.status);
+      EXPECT_EQ(ops.Exists(files.AircraftCfgPath), c.aircraftAfter.has_value());
+      if (c.aircraftAfter) {
+        EXPECT_EQ(ops.Get(files.AircraftCfgPath), *c.aircraftAfter);
+      }
+      if (c.tempAfter) {
+        EXPECT_EQ(ops.Get(files.TempCfgPath), *c.tempAfter);
+      }
+      EXPECT_EQ(ops.Exists(files.TempCfgPath), c.tempAfter.has_value());
+    }
+  }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<ByteCase>& info) {
+  std::string name;
+  for (const char* p = info.param.name; *p; ++p)
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Merge, ByteCaseTest, ::testing::ValuesIn(kByteCases), CaseName);
+
+// The expected bytes above were written by hand; the model must agree.
+TEST(ByteCases, ModelAgrees) {
+  for (const ByteCase& c : kByteCases) {
+    if (c.status == MergeStatus::Rebuilt) {
+      EXPECT_EQ(model::Merge(*c.aircraft, *c.core), *c.aircraftAfter) << c.name;
+    }
+  }
+}
+
+// Which first lines end the head: the bytes that pass are fixed per position.
+TEST(StopLine, Variants) {
+  const struct {
+    std::string line;
+    bool stops;
+  } kLines[] = {
+      {"[General]", true},          {"[general]", true},     {"[GENERAL]", true},
+      {"{General}", true},          {"[General}", true},     {"[General]x", true},
+      {"[General] ; engine", true}, {"{gEnErAl]", true},     {" [General]", false},
+      {"\t[General]", false},       {"[Genera", false},      {"[General", false},
+      {"[Gen\0ral]"s, false},       {"\xfbgeneral]", false}, {"[General)", false},
+      {"[Generał]", false},         {"(General]", false},    {"[Generalx", false},
+  };
+  const ConfigFileSet files = ConfigFileSetIn("mem/");
+  for (const auto& entry : kLines) {
+    MemoryFileOps ops;
+    ops.Put(files.AircraftCfgPath, "A\r\n" + entry.line + "\r\nB\r\n");
+    ops.Put(files.CoreCfgPath, "C\r\n");
+    ASSERT_TRUE(MergeConfiguration(files, ops).Rebuilt());
+    const std::string expected =
+        entry.stops ? "A\r\nC\r\n" : "A\r\n" + entry.line + "\r\nB\r\nC\r\n";
+    EXPECT_EQ(ops.Get(files.AircraftCfgPath), expected) << entry.line;
+  }
+}
+
+// A second run keeps the result when the head ended with a line end and
+// core.cfg begins with the stop line; core lines ahead of it pile up.
+TEST(SecondRun, KeepsOrGrowsAsTheRulesSay) {
+  const struct {
+    std::string core;
+    std::string afterSecond;
+  } kRuns[] = {
+      {"[General]\nY\n", "A\r\n[General]\r\nY\r\n"},
+      {"", "A\r\n"},
+      {"; core\n[General]\nY\n", "A\r\n; core\r\n; core\r\n[General]\r\nY\r\n"},
+      {"K\n", "A\r\nK\r\nK\r\n"},
+  };
+  for (const auto& run : kRuns) {
+    TestFolder folder;
+    const ConfigFileSet& files = folder.Files();
+    TestFolder::Put(files.AircraftCfgPath, "A\r\n[General]\r\nX\r\n"s);
+    TestFolder::Put(files.CoreCfgPath, run.core);
+    EXPECT_TRUE(MergeConfiguration(files).Rebuilt());
+    EXPECT_TRUE(MergeConfiguration(files).Rebuilt());
+    EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), run.afterSecond) << run.core;
+  }
+}
+
+// A core_tmp.cfg left by an earlier run is emptied and used; one that cannot
+// be created (a folder stands in its way) stops the merge before anything is
+// opened.
+TEST(TempFile, StaleOneIsReusedAndBlockedOneStopsTheMerge) {
+  TestFolder folder;
+  const ConfigFileSet& files = folder.Files();
+  TestFolder::Put(files.AircraftCfgPath, "A\n[General]\n"s);
+  TestFolder::Put(files.CoreCfgPath, "C\n"s);
+  TestFolder::Put(files.TempCfgPath, Repeat('z', 10000));
+  EXPECT_TRUE(MergeConfiguration(files).Rebuilt());
+  EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), "A\r\nC\r\n");
+
+  std::filesystem::create_directory(files.TempCfgPath);
+  const MergeOutcome outcome = MergeConfiguration(files);
+  EXPECT_EQ(outcome.status, MergeStatus::TempNotCreated);
+  EXPECT_EQ(outcome.path, files.TempCfgPath);
+  EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), "A\r\nC\r\n");
+  EXPECT_TRUE(std::filesystem::is_directory(files.TempCfgPath));
+}
+
+TEST(ReadOnlyAircraft, IsLeftAsItWasAndTheTempFileGoes) {
+  TestFolder folder;
+  const ConfigFileSet& files = folder.Files();
+  TestFolder::Put(files.AircraftCfgPath, "A\n[General]\nX\n"s);
+  TestFolder::Put(files.CoreCfgPath, "C\n"s);
+  TestFolder::SetReadOnly(files.AircraftCfgPath, true);
+  const MergeOutcome outcome = MergeConfiguration(files);
+  EXPECT_EQ(outcome.status, MergeStatus::AircraftReadOnly);
+  EXPECT_EQ(outcome.path, files.AircraftCfgPath);
+  EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), "A\n[General]\nX\n");
+  EXPECT_EQ(TestFolder::Get(files.TempCfgPath), kMissing);
+}
+
+TEST(Permissions, ReplacedFileKeepsTheOldBits) {
+  namespace fs = std::filesystem;
+  TestFolder folder;
+  const ConfigFileSet& files = folder.Files();
+  TestFolder::Put(files.AircraftCfgPath, "A\n"s);
+  TestFolder::Put(files.CoreCfgPath, "C\n"s);
+  fs::permissions(files.AircraftCfgPath,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const fs::perms before = fs::status(files.AircraftCfgPath).permissions();
+  ASSERT_TRUE(MergeConfiguration(files).Rebuilt());
+  EXPECT_EQ(fs::status(files.AircraftCfgPath).permissions(), before);
+}
+
+TEST(EmptyPaths, CountAsFilesThatCannotBeOpened) {
+  ConfigFileSet files;  // all empty
+  EXPECT_EQ(MergeConfiguration(files).status, MergeStatus::TempNotCreated);
+  TestFolder folder;
+  files = folder.Files();
+  files.AircraftCfgPath.clear();
+  TestFolder::Put(files.CoreCfgPath, "C\n"s);
+  EXPECT_EQ(MergeConfiguration(files).status, MergeStatus::AircraftNotOpened);
+  EXPECT_EQ(TestFolder::Get(files.TempCfgPath), "C\r\n");
+}
+
+TEST(DryRun, ReportsFiguresAndChangesNothing) {
+  TestFolder folder;
+  const ConfigFileSet& files = folder.Files();
+  TestFolder::Put(files.AircraftCfgPath, "A\nBB\n[General]\nX\n"s);
+  TestFolder::Put(files.CoreCfgPath, "[General]\nY=1\n"s);
+  MergeOptions options;
+  options.dryRun = true;
+  const MergeReport report = RunMerge(files, RealFileOps(), options);
+  EXPECT_TRUE(report.outcome.Rebuilt()) << report.outcome.Describe();
+  EXPECT_EQ(report.headBytes, 7u);  // "A\r\nBB\r\n"
+  EXPECT_TRUE(report.headStopped);
+  EXPECT_EQ(report.stopLine, 3u);
+  EXPECT_EQ(report.coreBytes, 16u);
+  EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), "A\nBB\n[General]\nX\n");
+  EXPECT_EQ(TestFolder::Get(files.TempCfgPath), kMissing);
+
+  TestFolder::Put(files.CoreCfgPath, kMissing);
+  EXPECT_EQ(RunMerge(files, RealFileOps(), options).outcome.status, MergeStatus::CoreNotOpened);
+  EXPECT_EQ(TestFolder::Get(files.TempCfgPath), kMissing);
+}
+
+TEST(Backup, CopiesExactBytesAndLeavesNoTemporaryFile) {
+  TestFolder folder;
+  const std::string from = folder.Path("aircraft.cfg");
+  const std::string to = folder.Path("aircraft.cfg.bak");
+  const std::string bytes = "A\r\nB\n\x1a\0tail"s + Repeat('q', 300000);
+  TestFolder::Put(from, bytes);
+  TestFolder::Put(to, "older backup"s);
+  EXPECT_TRUE(BackupFile(from, to, RealFileOps()).Rebuilt());
+  EXPECT_EQ(TestFolder::Get(to), bytes);
+  EXPECT_EQ(TestFolder::Get(to + ".tmp"), kMissing);
+  EXPECT_EQ(BackupFile(folder.Path("none"), to, RealFileOps()).status,
+            MergeStatus::AircraftNotOpened);
+  EXPECT_EQ(TestFolder::Get(to), bytes);
+}
+
+TEST(Describe, NamesTheFileTheActionAndTheCause) {
+  EXPECT_EQ(MergeOutcome().Describe(), "aircraft.cfg rebuilt");
+  const MergeOutcome outcome{MergeStatus::CoreNotOpened, "/x/core.cfg", "could not be opened",
+                             "No such file or directory"};
+  EXPECT_EQ(outcome.Describe(), "/x/core.cfg: could not be opened (No such file or directory)");
+}
+
+}  // namespace
+}  // namespace merge

@@ -1,0 +1,53 @@
+#include "merge/test_folder.h"
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <system_error>
+
+namespace merge {
+
+namespace fs = std::filesystem;
+
+TestFolder::TestFolder() {
+  std::random_device random;
+  for (;;) {
+    root_ = fs::temp_directory_path() / ("osterlin-merge-" + std::to_string(random()));
+    if (fs::create_directory(root_)) break;
+  }
+  files_ = ConfigFileSetIn(root_.string() + static_cast<char>(fs::path::preferred_separator));
+}
+
+TestFolder::~TestFolder() {
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(root_, ignored)) {
+    SetReadOnly(entry.path().string(), false);  // Windows will not remove read-only files
+  }
+  fs::remove_all(root_, ignored);
+}
+
+std::string TestFolder::Path(const std::string& name) const { return files_.ExeDir + name; }
+
+void TestFolder::Put(const std::string& path, const std::optional<std::string>& bytes) {
+  if (!bytes) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    return;
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << *bytes;
+}
+
+std::optional<std::string> TestFolder::Get(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in || fs::is_directory(path)) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void TestFolder::SetReadOnly(const std::string& path, bool readOnly) {
+  const auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  std::error_code ignored;
+  fs::permissions(path, write, readOnly ? fs::perm_options::remove : fs::perm_options::add,
+                  ignored);
+}
+
+}  // namespace merge

@@ -1,0 +1,99 @@
+#include "merge/text_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace merge {
+namespace {
+constexpr char kCtrlZ = 0x1A;
+constexpr size_t kMinimumBlock = 16;
+}  // namespace
+
+TextReader::TextReader(File& file, size_t blockSize)
+    : file_(file), buffer_(std::max(blockSize, kMinimumBlock)) {}
+
+bool TextReader::Fill(size_t want) {
+  if (Available() >= want || atEnd_) return !failed_;
+  // Keep the unread rest at the front so the window is contiguous.
+  std::memmove(buffer_.data(), buffer_.data() + begin_, Available());
+  end_ -= begin_;
+  begin_ = 0;
+  while (Available() < want && !atEnd_) ReadBlock();
+  return !failed_;
+}
+
+void TextReader::ReadBlock() {
+  const long count = file_.Read(buffer_.data() + end_, buffer_.size() - end_);
+  if (count <= 0) {
+    failed_ = count < 0;
+    atEnd_ = true;
+    return;
+  }
+  end_ += CutAndStrip(buffer_.data() + end_, static_cast<size_t>(count));
+}
+
+// Applies the two reading rules to freshly read bytes in place; returns how
+// many remain.
+size_t TextReader::CutAndStrip(char* bytes, size_t count) {
+  if (const void* ctrlZ = std::memchr(bytes, kCtrlZ, count)) {
+    count = static_cast<size_t>(static_cast<const char*>(ctrlZ) - bytes);
+    atEnd_ = true;  // nothing from the Ctrl-Z on is ever used
+  }
+  char* cr = static_cast<char*>(std::memchr(bytes, '\r', count));
+  if (cr == nullptr) return count;
+  char* out = cr;
+  for (const char* in = cr; in != bytes + count; ++in) {
+    if (*in != '\r') *out++ = *in;
+  }
+  return static_cast<size_t>(out - bytes);
+}
+
+TextWriter::TextWriter(File* file, size_t blockSize)
+    : file_(file), buffer_(file ? std::max(blockSize, kMinimumBlock) : 0) {}
+
+void TextWriter::Write(const char* bytes, size_t count) {
+  const char* end = bytes + count;
+  while (bytes != end) {
+    const char* lf = static_cast<const char*>(std::memchr(bytes, '\n', end - bytes));
+    if (lf == nullptr) {
+      WritePlain(bytes, end - bytes);
+      return;
+    }
+    WritePlain(bytes, lf - bytes);
+    WriteLineEnd();
+    bytes = lf + 1;
+  }
+}
+
+void TextWriter::WritePlain(const char* bytes, size_t count) {
+  written_ += count;
+  if (file_ == nullptr || failed_) return;
+  if (count > buffer_.size() - used_) {
+    Flush();
+    if (count >= buffer_.size()) {  // too big to gain from the buffer
+      failed_ = !file_->Write(bytes, count);
+      return;
+    }
+  }
+  std::memcpy(buffer_.data() + used_, bytes, count);
+  used_ += count;
+}
+
+bool TextWriter::Flush() {
+  if (file_ != nullptr && !failed_ && used_ > 0) failed_ = !file_->Write(buffer_.data(), used_);
+  used_ = 0;
+  return !failed_;
+}
+
+bool StartsWithNoCase(const char* piece, size_t pieceLength, const char* prefix) {
+  for (size_t i = 0; prefix[i] != '\0'; ++i) {
+    if (i == pieceLength || (piece[i] | 0x20) != (prefix[i] | 0x20)) return false;
+  }
+  return true;
+}
+
+bool StartsWithNoCase(const char* piece, const char* prefix) {
+  return StartsWithNoCase(piece, std::strlen(piece), prefix);
+}
+
+}  // namespace merge
