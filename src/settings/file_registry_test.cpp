@@ -1,0 +1,260 @@
+// The file-backed registry over in-memory files: what the store writes, that
+// it reads the file at every call, and that no failure of the files ever
+// costs the file its content.
+#include "settings/file_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "settings/reg_ini_file.h"
+
+namespace settings {
+namespace {
+
+const char kPath[] = "/home/u/.config/osterlin/user.reg";
+
+class MemoryFiles : public StoreFiles {
+ public:
+  enum class Op { Read, MakeDirectories, Lock, Replace };
+
+  ReadResult Read(const std::string& path, std::string* text) override {
+    log.push_back("Read");
+    if (Fails(Op::Read)) return ReadResult::Failed;
+    auto file = files.find(path);
+    if (file == files.end()) return ReadResult::Missing;
+    *text = file->second;
+    return ReadResult::Ok;
+  }
+  bool MakeDirectories(const std::string& dir) override {
+    log.push_back("MakeDirectories " + dir);
+    return !Fails(Op::MakeDirectories);
+  }
+  bool Lock(const std::string& path, int* lock) override {
+    log.push_back("Lock " + path);
+    if (Fails(Op::Lock)) return false;
+    EXPECT_FALSE(locked) << "the lock is never taken twice";
+    locked = true;
+    *lock = 7;
+    return true;
+  }
+  void Unlock(int lock) override {
+    log.push_back("Unlock");
+    EXPECT_EQ(lock, 7);
+    locked = false;
+  }
+  bool Replace(const std::string& path, const std::string& text) override {
+    log.push_back("Replace");
+    EXPECT_TRUE(locked) << "a file is only replaced under the lock";
+    if (Fails(Op::Replace)) return false;
+    files[path] = text;
+    return true;
+  }
+
+  // Fails every call of `op` from its `first`-th on (1 is the next one).
+  void FailFrom(Op op, int first = 1) { failFrom[op] = calls[op] + first; }
+
+  std::map<std::string, std::string> files;
+  std::vector<std::string> log;
+  bool locked = false;
+
+ private:
+  bool Fails(Op op) {
+    int call = ++calls[op];
+    auto from = failFrom.find(op);
+    return from != failFrom.end() && call >= from->second;
+  }
+  std::map<Op, int> calls;
+  std::map<Op, int> failFrom;
+};
+
+struct Store {
+  MemoryFiles files;
+  FileRegistry registry{[] { return std::string(kPath); }, files};
+};
+
+TEST(FileRegistry, ProgramRunWritesPlainRegedit4UnderTheLock) {
+  Store store;
+  {
+    TRegIniFile settings(SettingsKeyPath, store.registry);
+    settings.WriteString(SettingsSection, "Program", "/opt/osterlin/Osterlin");
+    EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 40);
+    EXPECT_EQ(settings.ReadInteger(SettingsSection, "Left", 60), 60);
+    settings.WriteInteger(SettingsSection, "Top", 330);
+    settings.WriteInteger(SettingsSection, "Left", -8);
+  }
+  EXPECT_EQ(store.registry.OpenHandles(), 0);
+  EXPECT_EQ(store.files.files[kPath],
+            "REGEDIT4\r\n"
+            "\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Tarnwick]\r\n"
+            "\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin]\r\n"
+            "\"Program\"=\"/opt/osterlin/Osterlin\"\r\n"
+            "\"Top\"=\"330\"\r\n"
+            "\"Left\"=\"-8\"\r\n");
+  // The first change: the folder, the lock, a read and the replace.
+  EXPECT_EQ(std::vector<std::string>(store.files.log.begin(), store.files.log.begin() + 5),
+            (std::vector<std::string>{"MakeDirectories /home/u/.config/osterlin",
+                                      "Lock /home/u/.config/osterlin/user.reg.lock", "Read",
+                                      "Replace", "Unlock"}));
+}
+
+TEST(FileRegistry, ReadsTheFileAtEveryCall) {
+  Store store;
+  FileRegistry other([] { return std::string(kPath); }, store.files);
+  TRegIniFile settings(SettingsKeyPath, store.registry);
+  TRegIniFile second(SettingsKeyPath, other);
+  settings.WriteInteger(SettingsSection, "Top", 1);
+  EXPECT_EQ(second.ReadInteger(SettingsSection, "Top", 40), 1);
+  second.WriteInteger(SettingsSection, "Left", 2);
+  EXPECT_EQ(settings.ReadInteger(SettingsSection, "Left", 60), 2);
+  // An edit made by hand in between is seen too.
+  store.files.files[kPath] =
+      "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin]\n\"Top\"=\"5\"\n";
+  EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 5);
+  EXPECT_EQ(settings.ReadInteger(SettingsSection, "Left", 60), 60);
+  store.files.files.erase(kPath);
+  EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 40) << "a missing file is empty";
+}
+
+TEST(FileRegistry, ReadsNeverWriteAndUnchangedTextIsNotRewritten) {
+  Store store;
+  store.files.files[kPath] =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin]\n\"Top\"=\"330\"\n";
+  TRegIniFile settings(SettingsKeyPath, store.registry);
+  EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 330);
+  settings.WriteInteger(SettingsSection, "Top", 330);
+  for (const std::string& call : store.files.log) EXPECT_NE(call, "Replace");
+}
+
+TEST(FileRegistry, KeepsTypesOfValuesItDidNotWrite) {
+  Store store;
+  store.files.files[kPath] =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin]\n"
+      "\"Top\"=dword:00000064\n\"Left\"=hex(2):31,30,30,00\n\"Empty\"=hex:\n";
+  TRegIniFile settings(SettingsKeyPath, store.registry);
+  try {
+    settings.ReadInteger(SettingsSection, "Top", 40);
+    ADD_FAILURE() << "a dword read as text";
+  } catch (const ERegistryException& error) {
+    EXPECT_EQ(error.Message(), "Invalid data type for 'Top'");
+  }
+  EXPECT_EQ(settings.ReadInteger(SettingsSection, "Left", 60), 100);
+  EXPECT_EQ(settings.ReadInteger(SettingsSection, "Empty", 60), 60);
+}
+
+struct FaultCase {
+  const char* what;
+  MemoryFiles::Op op;
+  int from;                // the call of `op` that fails first
+  const char* writeError;  // what WriteInteger raises
+  const char* readError;   // what ReadInteger raises ("": it reads 330)
+};
+
+TEST(FileRegistry, FailuresLeaveTheFileAsItWas) {
+  const std::string before =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin]\n\"Top\"=\"330\"\n";
+  using Op = MemoryFiles::Op;
+  const FaultCase cases[] = {
+      {"folder cannot be made", Op::MakeDirectories, 1, "Failed to create key Osterlin", ""},
+      {"lock cannot be taken", Op::Lock, 1, "Failed to create key Osterlin", ""},
+      {"file cannot be read", Op::Read, 1, "Failed to create key Osterlin",
+       "Failed to get data for 'Top'"},
+      // Section created and opened, then the value's read fails.
+      {"file cannot be read later", Op::Read, 3, "Failed to set data for 'Top'",
+       "Failed to get data for 'Top'"},
+      {"file cannot be replaced", Op::Replace, 1, "Failed to set data for 'Top'", ""},
+  };
+  for (const FaultCase& c : cases) {
+    Store store;
+    store.files.files[kPath] = before;
+    TRegIniFile settings(SettingsKeyPath, store.registry);
+    store.files.FailFrom(c.op, c.from);
+    try {
+      settings.WriteInteger(SettingsSection, "Top", 12);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const ERegistryException& error) {
+      EXPECT_EQ(error.Message(), c.writeError) << c.what;
+    }
+    std::string readError;
+    try {
+      EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 330) << c.what;
+    } catch (const ERegistryException& error) {
+      readError = error.Message();
+    }
+    EXPECT_EQ(readError, c.readError) << c.what;
+    EXPECT_EQ(store.files.files[kPath], before) << c.what;
+    EXPECT_FALSE(store.files.locked) << c.what;
+    EXPECT_EQ(store.registry.OpenHandles(), 1) << c.what;
+  }
+}
+
+TEST(FileRegistry, DamagedFileIsReportedAndNeverOverwritten) {
+  const std::string damaged[] = {
+      "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin\n\"Top\"=\"330\"\n",
+      "Top=330\n",
+      std::string("REGEDIT4\n\0\0\0", 12),
+  };
+  for (const std::string& text : damaged) {
+    Store store;
+    store.files.files[kPath] = text;
+    {
+      TRegIniFile settings(SettingsKeyPath, store.registry);
+      struct Step {
+        std::function<void()> call;
+        const char* error;
+      };
+      const Step steps[] = {
+          {[&] { settings.WriteString(SettingsSection, "Program", "p"); },
+           "Failed to create key Osterlin"},
+          {[&] { settings.ReadInteger(SettingsSection, "Top", 40); },
+           "Failed to get data for 'Top'"},
+          {[&] { settings.WriteInteger(SettingsSection, "Left", 1); },
+           "Failed to create key Osterlin"},
+      };
+      for (const Step& step : steps) {
+        try {
+          step.call();
+          ADD_FAILURE() << "no error for " << text;
+        } catch (const ERegistryException& error) {
+          EXPECT_EQ(error.Message(), step.error);
+        }
+      }
+    }
+    EXPECT_EQ(store.files.files[kPath], text);
+    EXPECT_EQ(store.registry.OpenHandles(), 0);
+  }
+}
+
+TEST(FileRegistry, RefusesNamesTheFileCannotKeep) {
+  Store store;
+  TRegIniFile settings(SettingsKeyPath, store.registry);
+  const std::pair<std::function<void()>, const char*> cases[] = {
+      {[&] { settings.WriteString(SettingsSection, "a\nb", "1"); },
+       "Failed to set data for 'a\nb'"},
+      {[&] { settings.WriteString("Osterlin\r", "Top", "1"); }, "Failed to create key Osterlin\r"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.first();
+      ADD_FAILURE() << c.second;
+    } catch (const ERegistryException& error) {
+      EXPECT_EQ(error.Message(), c.second);
+    }
+  }
+  std::string error;
+  RegFile file;
+  EXPECT_TRUE(file.Parse(store.files.files[kPath], &error)) << error;
+}
+
+TEST(FileRegistry, NoFolderMeansNoStore) {
+  MemoryFiles files;
+  FileRegistry registry([] { return std::string(); }, files);
+  TRegIniFile settings(SettingsKeyPath, registry);
+  EXPECT_THROW(settings.WriteInteger(SettingsSection, "Top", 1), ERegistryException);
+  EXPECT_TRUE(files.files.empty());
+}
+
+}  // namespace
+}  // namespace settings
