@@ -1,0 +1,239 @@
+// The store on real files: where it lives, the folders and modes it makes,
+// values of every kind through the file, and programs writing at once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "settings/file_registry.h"
+#include "settings/reg_ini_file.h"
+#include "settings/store_files.h"
+
+namespace settings {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/osterlin-settings-XXXXXX";
+    path_ = mkdtemp(name);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Sets an environment variable for one test, restoring it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old) old_ = old;
+    had_ = old != nullptr;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info;
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+TEST(StoreFilesPosix, StoreFileLocation) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"/x/cfg", "/home/u", "/x/cfg/osterlin/user.reg"},
+      {nullptr, "/home/u", "/home/u/.config/osterlin/user.reg"},
+      {"", "/home/u", "/home/u/.config/osterlin/user.reg"},
+      {"relative/cfg", "/home/u", "/home/u/.config/osterlin/user.reg"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+    ScopedEnv home("HOME", c.home);
+    EXPECT_EQ(StoreFilePath(), c.path) << (c.xdg ? c.xdg : "(unset)");
+  }
+  ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv home("HOME", nullptr);
+  EXPECT_NE(StoreFilePath(), "") << "the user's home from the password database";
+}
+
+TEST(StoreFilesPosix, PlatformStoreMakesPrivateFoldersAndFile) {
+  TempDir dir;
+  const std::string config = dir.path() + "/a/config";
+  ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
+  {
+    TRegIniFile settings(SettingsKeyPath);
+    settings.WriteInteger(SettingsSection, "Top", 330);
+    EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 330);
+  }
+  EXPECT_EQ(ModeOf(dir.path() + "/a"), 0700u);
+  EXPECT_EQ(ModeOf(config), 0700u);
+  EXPECT_EQ(ModeOf(config + "/osterlin"), 0700u);
+  EXPECT_EQ(ModeOf(config + "/osterlin/user.reg"), 0600u);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(config + "/osterlin"))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"user.reg", "user.reg.lock"})) << "no temporary left";
+  EXPECT_NE(ReadAll(config + "/osterlin/user.reg").find("\"Top\"=\"330\"\r\n"), std::string::npos);
+
+  // A file made less private by its user keeps its mode.
+  chmod((config + "/osterlin/user.reg").c_str(), 0640);
+  TRegIniFile(SettingsKeyPath).WriteInteger(SettingsSection, "Top", 1);
+  EXPECT_EQ(ModeOf(config + "/osterlin/user.reg"), 0640u);
+}
+
+TEST(StoreFilesPosix, HostileValuesRoundTripThroughTheFile) {
+  TempDir dir;
+  const std::string path = dir.path() + "/osterlin/user.reg";
+  const std::pair<std::string, RegFile::Value> values[] = {
+      {"quote\"", {kRegSz, std::string("say \"hi\"\0", 9)}},
+      {"back\\slash", {kRegSz, std::string("C:\\dir\\\\x\\\0", 11)}},
+      {"=[", {kRegSz, std::string("=[Section]\0", 11)}},
+      {"lines", {kRegSz, std::string("a\r\nb\n\0", 6)}},
+      {"high", {kRegSz, std::string("\x80\xe9\xff\0", 4)}},
+      {"blanks", {kRegSz, std::string("  x \t\0", 6)}},
+      {"", {kRegSz, std::string("default\0", 8)}},
+      {"dword", {kRegDword, std::string("\x01\x02\x03\x04", 4)}},
+      {"expand", {kRegExpandSz, std::string("%HOME%\0", 7)}},
+      {"binary", {kRegBinary, std::string(300, '\xab')}},
+      {"unterminated", {kRegSz, "12"}},
+  };
+  {
+    FileRegistry registry([&] { return path; }, SystemStoreFiles());
+    KeyHandle key = 0;
+    ASSERT_TRUE(registry.CreateKey(kCurrentUser, "Software\\Tarnwick\\Osterlin", &key));
+    for (const auto& value : values)
+      ASSERT_TRUE(registry.SetValue(key, value.first, value.second.type, value.second.data));
+    registry.CloseKey(key);
+  }
+  FileRegistry reader([&] { return path; }, SystemStoreFiles());
+  KeyHandle key = 0;
+  ASSERT_TRUE(reader.OpenKey(kCurrentUser, "software\\tarnwick\\osterlin", &key));
+  for (const auto& value : values) {
+    std::uint32_t type = 0, size = UINT32_MAX;  // room for anything
+    std::string data;
+    ASSERT_EQ(reader.QueryValue(key, value.first, &type, &size, &data), QueryResult::Ok)
+        << value.first;
+    EXPECT_EQ(type, value.second.type) << value.first;
+    EXPECT_EQ(data, value.second.data) << value.first;
+  }
+  reader.CloseKey(key);
+}
+
+TEST(StoreFilesPosix, DamagedFileIsNeverOverwritten) {
+  TempDir dir;
+  ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().c_str());
+  fs::create_directories(dir.path() + "/osterlin");
+  const std::string path = dir.path() + "/osterlin/user.reg";
+  const std::string damaged = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\n\"Top\"=\"1\"\n";
+  std::ofstream(path, std::ios::binary) << damaged;
+  TRegIniFile settings(SettingsKeyPath);
+  EXPECT_THROW(settings.WriteInteger(SettingsSection, "Top", 2), ERegistryException);
+  EXPECT_THROW(settings.ReadInteger(SettingsSection, "Top", 40), ERegistryException);
+  EXPECT_EQ(ReadAll(path), damaged);
+}
+
+// Writes `count` values of its own and its running count `last`, each
+// through a store of its own, as a separate program would.
+void WriteMany(const std::string& path, const std::string& writer, int count) {
+  FileRegistry registry([&] { return path; }, SystemStoreFiles());
+  TRegIniFile settings(SettingsKeyPath, registry);
+  for (int i = 0; i < count; ++i) {
+    settings.WriteInteger(SettingsSection, writer + std::to_string(i), i);
+    settings.WriteInteger(SettingsSection, writer + "Last", i);
+  }
+}
+
+TEST(StoreFilesPosix, ProgramsWritingAtOnceLoseNothing) {
+  TempDir dir;
+  const std::string path = dir.path() + "/osterlin/user.reg";
+  const int kCount = 150;
+  const char* writers[] = {"A", "B"};
+  std::vector<pid_t> children;
+  for (const char* writer : writers) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      try {
+        WriteMany(path, writer, kCount);
+      } catch (...) {
+        _exit(1);
+      }
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  // Meanwhile every look at the file finds whole REGEDIT4 text.
+  int running = static_cast<int>(children.size());
+  int looks = 0;
+  while (running > 0) {
+    std::string text = ReadAll(path);
+    RegFile file;
+    std::string error;
+    if (!text.empty()) {
+      EXPECT_TRUE(file.Parse(text, &error)) << error;
+    }
+    ++looks;
+    running = 0;
+    for (pid_t child : children) {
+      int status;
+      if (waitpid(child, &status, WNOHANG) == 0) ++running;
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+  }
+  RecordProperty("looks", looks);
+
+  FileRegistry registry([&] { return path; }, SystemStoreFiles());
+  TRegIniFile settings(SettingsKeyPath, registry);
+  for (const std::string writer : writers) {
+    EXPECT_EQ(settings.ReadInteger(SettingsSection, writer + "Last", -1), kCount - 1) << writer;
+    for (int i = 0; i < kCount; ++i)
+      ASSERT_EQ(settings.ReadInteger(SettingsSection, writer + std::to_string(i), -1), i)
+          << writer << i;
+  }
+}
+
+}  // namespace
+}  // namespace settings
