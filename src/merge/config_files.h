@@ -30,6 +30,10 @@ ConfigFileSet DeriveConfigFileSet(const std::string& exePath);
 // for the current directory): the three names appended with nothing between.
 ConfigFileSet ConfigFileSetIn(const std::string& exeDir);
 
+// The file set of the folder `folder` as a user names it, with this
+// platform's separator added when it does not end with one.
+ConfigFileSet ConfigFileSetInFolder(const std::string& folder);
+
 // The two platform rules, as pure functions so that both are tested anywhere.
 // POSIX: up to and including the last '/'.
 std::string ExeDirPosix(const std::string& exePath);

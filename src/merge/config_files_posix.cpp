@@ -16,6 +16,11 @@ std::string ExecutablePath() {
   }
 }
 
+ConfigFileSet ConfigFileSetInFolder(const std::string& folder) {
+  if (folder.empty() || folder.back() == '/') return ConfigFileSetIn(folder);
+  return ConfigFileSetIn(folder + '/');
+}
+
 std::string ExeDirOf(const std::string& exePath) { return ExeDirPosix(exePath); }
 
 }  // namespace merge

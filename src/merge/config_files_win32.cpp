@@ -18,6 +18,14 @@ std::string ExecutablePath() {
   }
 }
 
+ConfigFileSet ConfigFileSetInFolder(const std::string& folder) {
+  // "C:" names the current folder of drive C, so nothing is added after it.
+  if (folder.empty() || ExeDirOf(folder).size() == folder.size() || folder.back() == '/') {
+    return ConfigFileSetIn(folder);
+  }
+  return ConfigFileSetIn(folder + '\\');
+}
+
 std::string ExeDirOf(const std::string& exePath) {
   return ExeDirWindows(exePath, [](unsigned char byte) { return IsDBCSLeadByte(byte) != 0; });
 }

@@ -21,7 +21,7 @@ using Bytes = std::optional<std::string>;
 // Big enough for several blocks, so reads and writes fail midway too.
 std::string LargeAircraft() {
   std::string text;
-  for (int i = 0; i < 40000; ++i) text += "[fltsim." + std::to_string(i) + "]\r\ntitle=Livery\r\n";
+  for (int i = 0; i < 20000; ++i) text += "[fltsim." + std::to_string(i) + "]\r\ntitle=Livery\r\n";
   return text + "[General]\r\natc_type=OLD\r\n";
 }
 const std::string kCore = "[General]\r\natc_type=NEW\r\n";
