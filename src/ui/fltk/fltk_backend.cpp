@@ -1,0 +1,176 @@
+#include "ui/fltk/fltk_backend.h"
+
+#include <FL/Fl.H>
+#include <FL/fl_draw.H>
+#include <FL/fl_utf8.h>
+#include <FL/x.H>
+
+#include <algorithm>
+#include <iostream>
+
+#include "ui/exception.h"
+
+namespace ui {
+
+// Never destroyed: forms and timers owned by static objects are torn down at
+// process end, after function-local statics created later would be gone.
+Backend& PlatformBackend() {
+  static auto* backend = new fltk::FltkBackend;
+  return *backend;
+}
+
+namespace fltk {
+
+bool OpenDisplay() {
+  if (fl_display) return true;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  fl_open_display(display);
+  return true;
+}
+
+void RequireDisplay() {
+  if (OpenDisplay()) return;
+  std::string name = XDisplayName(nullptr);
+  throw Exception(name.empty() ? "Cannot open display" : "Cannot open display " + name);
+}
+
+std::string ToUtf8(const std::string& ansi) {
+  std::string utf8(ansi.size() * 2 + 1, '\0');
+  unsigned length = fl_utf8froma(&utf8[0], static_cast<unsigned>(utf8.size()), ansi.data(),
+                                 static_cast<unsigned>(ansi.size()));
+  utf8.resize(length);
+  return utf8;
+}
+
+namespace {
+
+// FLTK's timeouts carry a bare pointer; a timer is found again by its id, so a
+// timer stopped from its own tick (or before a pending timeout) is simply gone.
+struct Timer {
+  double seconds = 1.0;
+  std::function<void()> onTick;
+};
+
+std::map<TimerId, Timer>& Timers() {
+  static auto* timers = new std::map<TimerId, Timer>;
+  return *timers;
+}
+
+void* TimeoutData(TimerId id) { return reinterpret_cast<void*>(id); }
+
+void OnTimeout(void* data) {
+  auto id = reinterpret_cast<TimerId>(data);
+  auto found = Timers().find(id);
+  if (found == Timers().end()) return;
+  // Re-armed before the tick runs: a tick that opens a modal box keeps
+  // receiving the next expiries inside the box's loop, as with SetTimer.
+  Fl::repeat_timeout(found->second.seconds, OnTimeout, data);
+  std::function<void()> onTick = found->second.onTick;  // the tick may stop it
+  onTick();
+}
+
+// Windows raises shorter intervals to USER_TIMER_MINIMUM; a zero interval
+// would otherwise spin.
+constexpr unsigned kMinimumIntervalMs = 10;
+
+// Fl::wait runs the due timeouts first and then sleeps until the next event
+// or timeout, so a quit posted from a tick would wait out a whole interval. An
+// idle callback makes the wait that runs it return at once; this one stays for
+// a single wait.
+int wakeCalls = 0;
+void WakeLoop(void*) {
+  if (++wakeCalls > 1) Fl::remove_idle(WakeLoop);
+}
+
+constexpr double kForever = 1e20;
+
+}  // namespace
+
+Size FltkBackend::PrimaryScreenSize() {
+  RequireDisplay();
+  int x = 0, y = 0, width = 0, height = 0;
+  Fl::screen_xywh(x, y, width, height, 0);
+  return {width, height};
+}
+
+Size FltkBackend::TextExtent(const FontSpec& font, const std::string& text) {
+  RequireDisplay();
+  fonts_.Select(font);
+  std::string utf8 = ToUtf8(text);
+  double width = fl_width(utf8.data(), static_cast<int>(utf8.size()));
+  return {static_cast<int>(width + 0.5), CurrentTextHeight()};
+}
+
+int FltkBackend::TextHeight(const FontSpec& font) {
+  RequireDisplay();
+  fonts_.Select(font);
+  return CurrentTextHeight();
+}
+
+// The classic Windows scheme ("Windows Standard" of Windows 2000, "Windows
+// Classic" of later versions), in which the form was designed.
+Rgb FltkBackend::GetSystemColor(SystemColor color) {
+  switch (color) {
+    case SystemColor::BtnFace:
+      return {212, 208, 200};
+    case SystemColor::BtnHighlight:
+      return {255, 255, 255};
+    case SystemColor::BtnShadow:
+      return {128, 128, 128};
+    case SystemColor::DkShadow3D:
+      return {64, 64, 64};
+    case SystemColor::Light3D:
+      return {212, 208, 200};
+    case SystemColor::WindowText:
+      return {0, 0, 0};
+  }
+  return {};
+}
+
+std::unique_ptr<NativeWindow> FltkBackend::CreateNativeWindow(const WindowSpec& spec,
+                                                              WindowEvents& events) {
+  RequireDisplay();
+  return CreateFltkWindow(spec, events, fonts_);
+}
+
+TimerId FltkBackend::StartTimer(unsigned intervalMs, std::function<void()> onTick) {
+  static TimerId lastId = 0;
+  TimerId id = ++lastId;
+  double seconds = std::max(intervalMs, kMinimumIntervalMs) / 1000.0;
+  Timers()[id] = Timer{seconds, std::move(onTick)};
+  Fl::add_timeout(seconds, OnTimeout, TimeoutData(id));
+  return id;
+}
+
+void FltkBackend::StopTimer(TimerId timer) {
+  if (Timers().erase(timer) == 0) return;
+  Fl::remove_timeout(OnTimeout, TimeoutData(timer));
+}
+
+void FltkBackend::ShowMessageBox(const std::string& caption, const std::string& text) {
+  if (!OpenDisplay()) {
+    std::cerr << caption << ": " << text << std::endl;
+    return;
+  }
+  RunMessageDialog(caption, text);
+}
+
+void FltkBackend::RunMessageLoop() {
+  // Fl::wait() without a time returns at once while no window is shown;
+  // with one it always waits for the next event or timeout.
+  while (!quitPosted_) Fl::wait(kForever);
+  quitPosted_ = false;  // the quit message has been taken
+  Fl::remove_idle(WakeLoop);
+}
+
+// The exit code travels through the program's own return value, not through
+// the loop.
+void FltkBackend::PostQuit(int /*exitCode*/) {
+  quitPosted_ = true;
+  wakeCalls = 0;
+  if (!Fl::has_idle(WakeLoop)) Fl::add_idle(WakeLoop);
+}
+
+}  // namespace fltk
+}  // namespace ui
