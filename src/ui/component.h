@@ -71,6 +71,10 @@ class TComponent : public TObject {
   // Called once the whole layout has been read.
   virtual void Loaded() { loading_ = false; }
 
+ protected:
+  // Destroys the owned components, the newest first.
+  void DestroyComponents();
+
  private:
   TComponent* owner_;
   std::vector<TComponent*> components_;

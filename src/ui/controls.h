@@ -29,7 +29,6 @@ class TPanel : public TControl {
   int ClientWidth() const override;
   int ClientHeight() const override;
   void PaintTo(ui::Canvas& canvas, int x, int y) override;
-  void ChangeScale(int M, int D) override;
 
  private:
   int EdgeWidth() const { return BorderStyle == bsSingle ? 2 : 0; }

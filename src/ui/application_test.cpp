@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "ui/errors.h"
+#include "ui/ui_test_support.h"
+
+namespace uitest {
+namespace {
+
+using ApplicationTest = HeadlessApplicationTest;
+
+TTestForm* gForm = nullptr;
+
+TEST_F(ApplicationTest, CreateFormFillsTheReferenceBeforeConstructionAndMakesTheMainForm) {
+  TTestForm* seen = nullptr;
+  bool windowDuringConstruction = true;
+  TTestForm::Constructing = [&](TTestForm& form) {
+    seen = gForm;
+    EXPECT_EQ(&form, gForm);
+    windowDuringConstruction = backend.WindowsCreated() > 0;
+  };
+  app->CreateForm(gForm);
+  TTestForm::Constructing = nullptr;
+  EXPECT_NE(gForm, nullptr);
+  EXPECT_EQ(seen, gForm);
+  EXPECT_FALSE(windowDuringConstruction);
+  EXPECT_EQ(app->MainForm(), gForm);
+  EXPECT_EQ(gForm->Owner(), app.get());
+  ASSERT_EQ(backend.WindowsCreated(), 1);
+  EXPECT_FALSE(backend.NewestWindow()->Visible());
+  EXPECT_EQ(backend.NewestWindow()->Spec().caption, "Test");
+  EXPECT_EQ(backend.NewestWindow()->Spec().size, (ui::Size{200, 80}));
+
+  TTestForm* second = nullptr;
+  app->CreateForm(second);
+  EXPECT_EQ(app->MainForm(), gForm);
+  EXPECT_EQ(backend.WindowsCreated(), 1);  // only the main form's window at once
+  gForm = nullptr;
+}
+
+TEST_F(ApplicationTest, FailedConstructionEmptiesTheReferenceAndPassesTheExceptionOn) {
+  TTestForm::Constructing = [](TTestForm&) { throw Exception("Failed to create key Osterlin"); };
+  TTestForm* form = nullptr;
+  try {
+    app->CreateForm(form);
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Failed to create key Osterlin");
+  }
+  TTestForm::Constructing = nullptr;
+  EXPECT_EQ(form, nullptr);
+  EXPECT_EQ(app->MainForm(), nullptr);
+  EXPECT_EQ(app->ComponentCount(), 0);
+  EXPECT_EQ(backend.WindowsCreated(), 0);
+  app->Run();  // no main form: returns at once
+  EXPECT_EQ(backend.LastLoopEnd(), ui::HeadlessBackend::LoopEnd::NotRun);
+}
+
+TEST_F(ApplicationTest, FailedWindowCreationKeepsTheConstructedForm) {
+  backend.FailWindowCreation(true);
+  TTestForm* form = nullptr;
+  EXPECT_THROW(app->CreateForm(form), Exception);
+  EXPECT_NE(form, nullptr);
+  EXPECT_EQ(app->MainForm(), nullptr);
+  EXPECT_EQ(app->ComponentCount(), 1);  // destroyed with the application
+}
+
+TEST_F(ApplicationTest, ShowExceptionOpensOneBoxCaptionedWithTheTitle) {
+  bool reportingWhileOpen = false;
+  backend.SetMessageBoxOpenMs(10);
+  backend.ScheduleAt(5, [&] { reportingWhileOpen = app->Reporting(); });
+  app->ShowException(Exception("Invalid data type for 'Top'"));
+  ASSERT_EQ(backend.MessageBoxes().size(), 1u);
+  EXPECT_EQ(backend.MessageBoxes()[0].caption, "Osterlin");
+  EXPECT_EQ(backend.MessageBoxes()[0].text, "Invalid data type for 'Top'");
+  EXPECT_TRUE(reportingWhileOpen);
+  EXPECT_FALSE(app->Reporting());
+  app->HandleException(nullptr, Exception("again"));
+  EXPECT_EQ(backend.MessageBoxes().size(), 2u);
+}
+
+TEST_F(ApplicationTest, RunShowsTheMainFormAndEndsWhenTerminated) {
+  app->CreateForm(gForm);
+  backend.ScheduleAt(1500, [&] { app->Terminate(); });
+  app->Run();
+  EXPECT_EQ(backend.LastLoopEnd(), ui::HeadlessBackend::LoopEnd::Quit);
+  EXPECT_EQ(backend.NowMs(), 1500);
+  EXPECT_EQ(backend.ExitCode(), 0);
+  EXPECT_TRUE(backend.NewestWindow()->Visible());
+  gForm = nullptr;
+}
+
+// A run in which nothing more can happen ends the headless loop instead of
+// hanging the test.
+TEST_F(ApplicationTest, HeadlessLoopReturnsWhenNothingCanHappen) {
+  app->CreateForm(gForm);
+  app->Run();
+  EXPECT_EQ(backend.LastLoopEnd(), ui::HeadlessBackend::LoopEnd::NothingToDo);
+  gForm->OnTimerAction = [] {};
+  gForm->Timer1->SetEnabled(true);
+  backend.SetTimeLimitMs(5000);
+  app->Run();
+  EXPECT_EQ(backend.LastLoopEnd(), ui::HeadlessBackend::LoopEnd::TimeLimit);
+  gForm = nullptr;
+}
+
+TEST(TitleFromExecutablePath, IsTheFileNameWithoutFolderAndExtension) {
+  struct Case {
+    const char* path;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"C:\\Sim\\Aircraft\\Osterlin.exe", "Osterlin"},
+      {"/home/pilot/aircraft/Osterlin", "Osterlin"},
+      {"Osterlin.exe", "Osterlin"},
+      {"D:Osterlin.EXE", "Osterlin"},
+      {"/opt/my.tools/Osterlin", "Osterlin"},
+      {"/x/osterlin.v2.exe", "osterlin.v2"},
+      {"/x/.hidden", ".hidden"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TitleFromExecutablePath(c.path), c.title) << c.path;
+}
+
+}  // namespace
+}  // namespace uitest

@@ -1,0 +1,134 @@
+#include "ui/ui_test_support.h"
+
+namespace uitest {
+
+HeadlessApplicationTest::HeadlessApplicationTest() : saved_(Application) {
+  app =
+      std::make_unique<TApplication>([this]() -> ui::Backend& { return backend; },
+                                     [this](const std::string& name) -> std::optional<std::string> {
+                                       auto found = layouts.find(name);
+                                       if (found == layouts.end()) return std::nullopt;
+                                       return found->second;
+                                     });
+  app->SetTitle("Osterlin");
+  Application = app.get();
+  layouts["TTESTFORM"] = kTestFormLayout;
+}
+
+HeadlessApplicationTest::~HeadlessApplicationTest() { DestroyApplication(); }
+
+void HeadlessApplicationTest::DestroyApplication() {
+  app.reset();
+  Application = saved_;
+}
+
+std::function<void(TTestForm&)> TTestForm::Constructing;
+
+TTestForm::TTestForm(TComponent* Owner) : TForm(Owner) {
+  if (Constructing) Constructing(*this);
+  ReadLayout("TTestForm", Published());
+}
+
+const PublishedTable& TTestForm::Published() {
+  static const PublishedTable table = PublishedTable()
+                                          .Field("Panel1", &TTestForm::Panel1)
+                                          .Field("Label1", &TTestForm::Label1)
+                                          .Field("Label2", &TTestForm::Label2)
+                                          .Field("Timer1", &TTestForm::Timer1)
+                                          .Method("FormShow", &TTestForm::FormShow)
+                                          .Method("FormClose", &TTestForm::FormClose)
+                                          .Method("Timer1Timer", &TTestForm::Timer1Timer);
+  return table;
+}
+
+void TTestForm::FormShow(TObject*) {
+  Journal.push_back("FormShow");
+  if (OnShowAction) OnShowAction();
+}
+
+void TTestForm::FormClose(TObject*, TCloseAction& Action) {
+  Journal.push_back("FormClose " + std::to_string(Action));
+  if (OnCloseAction) OnCloseAction(Action);
+}
+
+void TTestForm::Timer1Timer(TObject*) {
+  Journal.push_back("Timer1Timer");
+  if (OnTimerAction) OnTimerAction();
+}
+
+const char* const kTestFormLayout = R"(object TestForm: TTestForm
+  Left = 10
+  Top = 20
+  BorderStyle = bsNone
+  Caption = 'Test'
+  ClientHeight = 80
+  ClientWidth = 200
+  Font.Charset = DEFAULT_CHARSET
+  Font.Color = clWindowText
+  Font.Height = -11
+  Font.Name = 'MS Sans Serif'
+  Font.Style = []
+  Position = poScreenCenter
+  OnClose = FormClose
+  OnShow = FormShow
+  PixelsPerInch = 96
+  TextHeight = 13
+  object Panel1: TPanel
+    Left = 0
+    Top = 0
+    Width = 200
+    Height = 80
+    Align = alClient
+    BevelInner = bvLowered
+    BevelWidth = 2
+    BorderStyle = bsSingle
+    object Label1: TLabel
+      Left = 10
+      Top = 10
+      Width = 50
+      Height = 24
+      Caption = 'Start'
+      Font.Charset = ANSI_CHARSET
+      Font.Color = clBlack
+      Font.Height = -20
+      Font.Name = 'Arial'
+      Font.Style = [fsBold]
+      ParentFont = False
+      Transparent = True
+    end
+    object Label2: TLabel
+      Left = 100
+      Top = 40
+      Width = 50
+      Height = 19
+      Alignment = taRightJustify
+      Caption = 'Maker'
+      Font.Charset = ANSI_CHARSET
+      Font.Color = clWhite
+      Font.Height = -16
+      Font.Name = 'Arial'
+      Font.Style = [fsBold]
+      ParentFont = False
+      Transparent = True
+    end
+  end
+  object Timer1: TTimer
+    Enabled = False
+    OnTimer = Timer1Timer
+  end
+end
+)";
+
+Pixels::Pixels(int width, int height, const std::vector<ui::DrawCall>& calls)
+    : width_(width), height_(height), pixels_(width * height, ui::Rgb{1, 2, 3}) {
+  for (const auto& call : calls) {
+    if (call.kind != ui::DrawCall::Kind::Fill) continue;
+    for (int y = std::max(0, call.rect.top); y < std::min(height_, call.rect.bottom); ++y) {
+      for (int x = std::max(0, call.rect.left); x < std::min(width_, call.rect.right); ++x) {
+        pixels_[y * width_ + x] = call.color;
+      }
+    }
+  }
+}
+
+}  // namespace uitest
