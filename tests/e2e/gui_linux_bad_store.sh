@@ -32,7 +32,8 @@ for entry in "${cases[@]}"; do
   process_alive "$PROGRAM" || fail "$name: the program ended with the box open"
   [[ ! -e "$AIRCRAFT/core_tmp.cfg" ]] || fail "$name: the merge ran"
 
-  xdotool key --window "$BOXES" Return
+  # No window manager gives the box the focus: give it, then press Return.
+  xdotool windowfocus --sync "$BOXES" key Return
   wait_program_exit
   ((EXIT_STATUS == 0)) || fail "$name: exit status $EXIT_STATUS"
   cmp "$AIRCRAFT/aircraft.cfg" "$E2E_TMP/original.cfg" || fail "$name: aircraft.cfg changed"
