@@ -47,6 +47,10 @@ geometry=$(xdotool getwindowgeometry "$window")
 [[ $geometry == *"Position: $LEFT,$TOP "* ]] || fail "window not at $LEFT,$TOP: $geometry"
 [[ $geometry == *"Geometry: ${WIDTH}x$HEIGHT"* ]] || fail "window not ${WIDTH}x$HEIGHT: $geometry"
 
+# The form's own icon, in both sizes the window class asks for.
+icons=$(xprop -id "$window" _NET_WM_ICON)
+[[ $icons == *"Icon (32 x 32)"* && $icons == *"Icon (16 x 16)"* ]] || fail "the window has no icon"
+
 # The panel's colours. Highlight on the raised bevel's top and left and the
 # lowered bevel's right; shadow on the raised bevel's right and bottom, the
 # lowered bevel's left and the client edge's outer top and left.

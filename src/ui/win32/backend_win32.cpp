@@ -119,6 +119,13 @@ void PaintDoubleBuffered(HWND hwnd, WindowEvents& events) {
 
 HINSTANCE ThisModule() { return GetModuleHandleA(nullptr); }
 
+// The program's icon in the size asked for (32 for the window, 16 for its
+// title and task bar button), picked from the images the icon resource holds.
+HICON LoadIconImage(int size) {
+  return static_cast<HICON>(
+      LoadImageA(ThisModule(), MAKEINTRESOURCEA(kMainIconId), IMAGE_ICON, size, size, LR_SHARED));
+}
+
 class Win32Window : public NativeWindow {
  public:
   Win32Window(Win32Backend& backend, const WindowSpec& spec, WindowEvents& events)
@@ -153,14 +160,16 @@ class Win32Window : public NativeWindow {
 
  private:
   static void RegisterFormClass() {
-    WNDCLASSA wc = {};
-    if (GetClassInfoA(ThisModule(), kFormClassName, &wc)) return;
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    if (GetClassInfoExA(ThisModule(), kFormClassName, &wc)) return;
     wc.lpfnWndProc = &Win32Window::WindowProc;
     wc.hInstance = ThisModule();
-    wc.hIcon = LoadIconA(ThisModule(), MAKEINTRESOURCEA(kMainIconId));
+    wc.hIcon = LoadIconImage(GetSystemMetrics(SM_CXICON));
+    wc.hIconSm = LoadIconImage(GetSystemMetrics(SM_CXSMICON));
     wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
     wc.lpszClassName = kFormClassName;
-    RegisterClassA(&wc);
+    RegisterClassExA(&wc);
   }
 
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
