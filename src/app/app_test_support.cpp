@@ -1,0 +1,121 @@
+#include "app/app_test_support.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "app/winmain.h"
+
+namespace app {
+extern const char kUnit1Layout[];
+}
+
+namespace apptest {
+
+const char* const kKey = "Software\\Tarnwick\\Osterlin";
+
+const char* const ProgramTest::kAircraft =
+    "[fltsim.0]\ntitle=Halvane Livery\n\n[General]\natc_type=OLD\n";
+const char* const ProgramTest::kCore = "[General]\natc_type=HALVANE\n[flaps.0]\nsystem=1\n";
+const char* const ProgramTest::kMerged =
+    "[fltsim.0]\r\ntitle=Halvane Livery\r\n\r\n[General]\r\natc_type=HALVANE\r\n[flaps.0]\r\n"
+    "system=1\r\n";
+
+namespace {
+
+std::filesystem::path NewFolder() {
+  static std::atomic<int> counter{0};
+  auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("osterlin-app-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+  std::filesystem::create_directories(path);
+  return path;
+}
+
+}  // namespace
+
+ProgramTest::ProgramTest() : folder(NewFolder()) {
+  exePath = (folder / "Osterlin.exe").string();
+  SetExecutablePathForTesting(&exePath);
+  settings::SetPlatformRegistryForTesting(&registry);
+  layouts["TFORM1"] = app::kUnit1Layout;
+  app =
+      std::make_unique<TApplication>([this]() -> ui::Backend& { return backend; },
+                                     [this](const std::string& name) -> std::optional<std::string> {
+                                       auto found = layouts.find(name);
+                                       if (found == layouts.end()) return std::nullopt;
+                                       return found->second;
+                                     });
+  app->SetTitle("Osterlin");
+  Application = app.get();
+  Form1 = nullptr;
+  PutFile("aircraft.cfg", kAircraft);
+  PutFile("core.cfg", kCore);
+}
+
+ProgramTest::~ProgramTest() {
+  EndProcess();
+  settings::SetPlatformRegistryForTesting(nullptr);
+  SetExecutablePathForTesting(nullptr);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+int ProgramTest::RunProgram(const char* commandTail) {
+  std::string tail = commandTail;
+  return WinMain(nullptr, nullptr, &tail[0], 10);
+}
+
+void ProgramTest::EndProcess() {
+  app.reset();
+  Application = nullptr;
+  Form1 = nullptr;
+}
+
+std::string ProgramTest::FilePath(const std::string& name) const {
+  return (folder / name).string();
+}
+
+void ProgramTest::PutFile(const std::string& name, const std::string& bytes) const {
+  std::ofstream(folder / name, std::ios::binary) << bytes;
+}
+
+std::optional<std::string> ProgramTest::GetFile(const std::string& name) const {
+  std::ifstream in(folder / name, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::optional<std::string> ProgramTest::Stored(const std::string& name) const {
+  auto value = registry.Get(kKey, name);
+  if (!value) return std::nullopt;
+  std::string text = value->data;
+  if (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
+}
+
+void ProgramTest::Store(const std::string& name, const std::string& text) {
+  registry.Put(kKey, name, settings::kRegSz, text + '\0');
+}
+
+int ProgramTest::RegistryCalls(const std::string& call, const std::string& name) const {
+  const std::string line = call + " " + kKey + " " + name;
+  return static_cast<int>(std::count(registry.Log().begin(), registry.Log().end(), line));
+}
+
+int ProgramTest::CountInLog(const std::string& entry) const {
+  return static_cast<int>(std::count(backend.Log().begin(), backend.Log().end(), entry));
+}
+
+int ProgramTest::LogIndex(const std::string& entry) const {
+  const auto& log = backend.Log();
+  auto found = std::find(log.begin(), log.end(), entry);
+  return found == log.end() ? -1 : static_cast<int>(found - log.begin());
+}
+
+}  // namespace apptest

@@ -1,0 +1,58 @@
+// Runs the program on the headless backend: a fake registry in the place of
+// the platform's, a fresh aircraft folder with the executable's path pointing
+// into it, and an application object serving the program's own layout.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/Unit1.h"
+#include "settings/fake_registry.h"
+#include "ui/headless/headless_backend.h"
+
+namespace apptest {
+
+// The key the program's values live under in the fake registry.
+extern const char* const kKey;
+
+class ProgramTest : public ::testing::Test {
+ public:  // open to the tables of cases
+  ProgramTest();
+  ~ProgramTest() override;
+
+  // WinMain as the start-up calls it; returns its result.
+  int RunProgram(const char* commandTail = "");
+  // Destroys the application object and with it Form1 (the process's end).
+  void EndProcess();
+
+  std::string FilePath(const std::string& name) const;
+  void PutFile(const std::string& name, const std::string& bytes) const;
+  std::optional<std::string> GetFile(const std::string& name) const;
+  // A stored REG_SZ value's text (without its zero byte), or nothing.
+  std::optional<std::string> Stored(const std::string& name) const;
+  void Store(const std::string& name, const std::string& text);
+  // How many registry calls of `call` named value `name` ("SetValue", "Top").
+  int RegistryCalls(const std::string& call, const std::string& name) const;
+  int CountInLog(const std::string& entry) const;
+  int LogIndex(const std::string& entry) const;
+
+  ui::HeadlessBackend backend;
+  settings::FakeRegistry registry;
+  std::unique_ptr<TApplication> app;
+  std::filesystem::path folder;
+  std::string exePath;
+  std::map<std::string, std::string> layouts;
+
+  // A small aircraft folder: the expected merge result of aircraft.cfg and
+  // core.cfg below.
+  static const char* const kAircraft;
+  static const char* const kCore;
+  static const char* const kMerged;
+};
+
+}  // namespace apptest
