@@ -2,10 +2,12 @@
 // values of every kind through the file, and programs writing at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -233,6 +235,45 @@ TEST(StoreFilesPosix, ProgramsWritingAtOnceLoseNothing) {
       ASSERT_EQ(settings.ReadInteger(SettingsSection, writer + std::to_string(i), -1), i)
           << writer << i;
   }
+}
+
+TEST(StoreFilesPosix, KilledWriterLeavesWholeFileAndFreesTheLock) {
+  TempDir dir;
+  const std::string path = dir.path() + "/osterlin/user.reg";
+  for (int round = 0; round < 20; ++round) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      try {
+        WriteMany(path, "K" + std::to_string(round) + "_", 1000000);
+      } catch (...) {
+      }
+      _exit(1);
+    }
+    // Killed at a different moment each round: after 1 to 20 changes seen.
+    // Polls with a generous bound, in case the writer makes no progress.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    std::string last = ReadAll(path);
+    int changes = 0;
+    int status = 0;
+    while (changes <= round && std::chrono::steady_clock::now() < deadline &&
+           waitpid(pid, &status, WNOHANG) == 0) {
+      std::string now = ReadAll(path);
+      if (now != last) ++changes;
+      last = now;
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ASSERT_GT(changes, round) << "round " << round << ": the writer stopped or never wrote";
+    RegFile file;
+    std::string error;
+    EXPECT_TRUE(file.Parse(ReadAll(path), &error)) << "round " << round << ": " << error;
+  }
+  // The lock died with its holder: a new writer gets on.
+  FileRegistry registry([&] { return path; }, SystemStoreFiles());
+  TRegIniFile settings(SettingsKeyPath, registry);
+  settings.WriteInteger(SettingsSection, "After", 1);
+  EXPECT_EQ(settings.ReadInteger(SettingsSection, "After", 0), 1);
 }
 
 }  // namespace
