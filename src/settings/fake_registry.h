@@ -23,7 +23,8 @@ class FakeRegistry : public Registry {
   // query (no buffer), QueryData the query that reads the data.
   enum class Call { CreateKey, OpenKey, SetValue, QueryValue, QueryData };
 
-  // Test set-up and inspection. Paths are relative to HKEY_CURRENT_USER with
+  // Test set-up and inspection. `data` is the exact bytes: a REG_SZ as the
+  // store writes it carries its zero byte. Paths are relative to HKEY_CURRENT_USER with
   // backslashes ("Software\\Tarnwick\\Osterlin"); names compare without
   // regard to case, as the Windows registry does.
   void Put(const std::string& keyPath, const std::string& name, std::uint32_t type,
