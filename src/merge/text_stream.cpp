@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "merge/line_scan.h"
+
 namespace merge {
 namespace {
 constexpr char kCtrlZ = 0x1A;
@@ -41,27 +43,41 @@ size_t TextReader::CutAndStrip(char* bytes, size_t count) {
   }
   char* cr = static_cast<char*>(std::memchr(bytes, '\r', count));
   if (cr == nullptr) return count;
+  // Close each gap left by a CR with one move of the run up to the next CR;
+  // with CR LF line ends that is one move per line.
   char* out = cr;
-  for (const char* in = cr; in != bytes + count; ++in) {
-    if (*in != '\r') *out++ = *in;
+  const char* end = bytes + count;
+  for (const char* in = cr + 1; in < end;) {
+    const char* next = static_cast<const char*>(std::memchr(in, '\r', end - in));
+    if (next == nullptr) next = end;
+    std::memmove(out, in, next - in);
+    out += next - in;
+    in = next + 1;
   }
   return static_cast<size_t>(out - bytes);
 }
 
 TextWriter::TextWriter(File* file, size_t blockSize)
-    : file_(file), buffer_(file ? std::max(blockSize, kMinimumBlock) : 0) {}
+    : file_(file), buffer_(file ? 2 * std::max(blockSize, kMinimumBlock) + kScanGroup : 0) {}
 
 void TextWriter::Write(const char* bytes, size_t count) {
-  const char* end = bytes + count;
-  while (bytes != end) {
-    const char* lf = static_cast<const char*>(std::memchr(bytes, '\n', end - bytes));
-    if (lf == nullptr) {
-      WritePlain(bytes, end - bytes);
-      return;
+  if (file_ == nullptr || failed_) {
+    written_ += count + static_cast<size_t>(std::count(bytes, bytes + count, '\n'));
+    return;
+  }
+  while (count > 0) {
+    // WritePlain may have filled the surplus room too.
+    const size_t free = buffer_.size() - std::min(buffer_.size(), used_ + kScanGroup);
+    const size_t take = std::min(count, free / 2);
+    if (take == 0) {
+      if (!Flush()) return;
+      continue;
     }
-    WritePlain(bytes, lf - bytes);
-    WriteLineEnd();
-    bytes = lf + 1;
+    const size_t made = ExpandLineEnds(bytes, take, buffer_.data() + used_);
+    used_ += made;
+    written_ += made;
+    bytes += take;
+    count -= take;
   }
 }
 

@@ -1,0 +1,99 @@
+// Throughput of the merge engine apart from the file system: text in memory
+// read through TextReader, written through TextWriter to a file that only
+// discards what it gets. Shows what the engine costs per byte on each kind
+// of input, next to a plain memcpy of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "merge/merge_engine.h"
+
+namespace {
+
+// Serves a string as a file, in reads as large as asked for.
+class StringFile : public merge::File {
+ public:
+  explicit StringFile(const std::string& text) : text_(text) {}
+  long Read(char* buffer, size_t size) override {
+    const size_t count = std::min(size, text_.size() - offset_);
+    std::memcpy(buffer, text_.data() + offset_, count);
+    offset_ += count;
+    return static_cast<long>(count);
+  }
+  bool Write(const char*, size_t) override { return false; }
+  bool Sync() override { return true; }
+  bool Close() override { return true; }
+
+ private:
+  const std::string& text_;
+  size_t offset_ = 0;
+};
+
+class DiscardFile : public merge::File {
+ public:
+  long Read(char*, size_t) override { return 0; }
+  bool Write(const char* data, size_t size) override {
+    benchmark::DoNotOptimize(data);
+    return size > 0;
+  }
+  bool Sync() override { return true; }
+  bool Close() override { return true; }
+};
+
+// 16 MiB of lines of 20 to 100 bytes; `lineEnd` is "\n" or "\r\n".
+const std::string& Text(const std::string& lineEnd) {
+  static std::string texts[2];
+  std::string& text = texts[lineEnd.size() - 1];
+  if (text.empty()) {
+    std::mt19937 random(3);
+    while (text.size() < (16u << 20)) {
+      const size_t length = 19 + random() % 80;
+      for (size_t i = 0; i < length; ++i) text += static_cast<char>('a' + random() % 26);
+      text += lineEnd;
+    }
+  }
+  return text;
+}
+
+template <bool kHead>
+void Engine(benchmark::State& state, const std::string& text) {
+  for (auto _ : state) {
+    StringFile in(text);
+    DiscardFile sink;
+    merge::TextReader reader(in);
+    merge::TextWriter writer(&sink);
+    if (kHead) {
+      merge::CopyHead(reader, writer);
+    } else {
+      merge::CopyAll(reader, writer);
+    }
+    writer.Flush();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void HeadLf(benchmark::State& state) { Engine<true>(state, Text("\n")); }
+void HeadCrLf(benchmark::State& state) { Engine<true>(state, Text("\r\n")); }
+void CoreLf(benchmark::State& state) { Engine<false>(state, Text("\n")); }
+void CoreCrLf(benchmark::State& state) { Engine<false>(state, Text("\r\n")); }
+
+// The floor: copying the same bytes once.
+void Memcpy(benchmark::State& state) {
+  const std::string& text = Text("\n");
+  std::string out(text.size(), '\0');
+  for (auto _ : state) {
+    std::memcpy(&out[0], text.data(), text.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+BENCHMARK(HeadLf);
+BENCHMARK(HeadCrLf);
+BENCHMARK(CoreLf);
+BENCHMARK(CoreCrLf);
+BENCHMARK(Memcpy);
+
+}  // namespace

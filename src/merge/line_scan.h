@@ -1,0 +1,77 @@
+// Finding line ends 16 bytes at a time. Text lines are short, so looking for
+// each LF with its own memchr call costs more than the copying itself; a
+// mask of all LFs in a 16-byte group finds them with a few instructions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace merge {
+
+constexpr size_t kScanGroup = 16;
+
+// Bit i set when p[i] is an LF, for the 16 bytes at p: plain integer
+// arithmetic, for processors without SSE2 (32-bit Windows builds).
+inline uint32_t LfMaskPortable(const char* p) {
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "byte order of the masks");
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  uint32_t mask = 0;
+  for (int half = 0; half < 2; ++half) {
+    uint64_t word;
+    std::memcpy(&word, p + 8 * half, 8);
+    const uint64_t x = word ^ 0x0A0A0A0A0A0A0A0AULL;             // zero bytes where the LFs are
+    const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);  // 0x80 in exactly those bytes
+    // Gather the eight top bits into one byte, byte k to bit k.
+    const uint64_t bits = ((zero >> 7) * 0x0102040810204080ULL) >> 56;
+    mask |= static_cast<uint32_t>(bits) << (8 * half);
+  }
+  return mask;
+}
+
+inline uint32_t LfMask(const char* p) {
+#if defined(__SSE2__)
+  const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(group, _mm_set1_epi8('\n'))));
+#else
+  return LfMaskPortable(p);
+#endif
+}
+
+inline int LowestBit(uint32_t mask) { return __builtin_ctz(mask); }
+
+// Writes `count` bytes from `in` to `out` with each LF as CR LF and returns
+// the bytes written. `out` needs room for 2 * count + 16 bytes: groups are
+// copied whole and the surplus overwritten.
+inline size_t ExpandLineEnds(const char* in, size_t count, char* out) {
+  char* o = out;
+  size_t i = 0;
+  // Whole groups while a 16-byte load at any point of the group stays in range.
+  for (; i + 2 * kScanGroup <= count; i += kScanGroup) {
+    uint32_t mask = LfMask(in + i);
+    size_t from = i;
+    while (mask != 0) {
+      const size_t lf = i + LowestBit(mask);
+      mask &= mask - 1;
+      std::memcpy(o, in + from, kScanGroup);  // fixed size: one load, one store
+      o += lf - from;
+      o[0] = '\r';
+      o[1] = '\n';
+      o += 2;
+      from = lf + 1;
+    }
+    std::memcpy(o, in + from, kScanGroup);
+    o += i + kScanGroup - from;
+  }
+  for (; i < count; ++i) {
+    if (in[i] == '\n') *o++ = '\r';
+    *o++ = in[i];
+  }
+  return static_cast<size_t>(o - out);
+}
+
+}  // namespace merge
