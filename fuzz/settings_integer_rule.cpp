@@ -34,8 +34,8 @@ std::optional<std::int32_t> Model(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(bytes), size);
-  // std::regex stops at no zero byte but "$" would also match before a final
-  // line feed in some engines; the model only sees texts without either.
+  // The model's regular expressions are not trusted with zero bytes or line
+  // feeds; a text holding either is never a number.
   if (text.find('\0') != std::string::npos || text.find('\n') != std::string::npos) {
     if (settings::ParseStoredInteger(text)) std::abort();
     return 0;
