@@ -28,21 +28,26 @@ count=$(visible_windows | wc -l)
 box=$(visible_windows '^Osterlin$' | head -1)
 xdotool windowfocus --sync "$box"
 xdotool key Return
-# No second box and no window afterwards, up to the program's end.
-nothing_shown_until_end() {
-  [[ -z $(visible_windows) ]] || fail "another window appeared: $(visible_windows | xargs -r -n1 xdotool getwindowname)"
+# No second box and no other window afterwards, up to the program's end (the
+# dismissed box itself may take a moment to go).
+nothing_else_shown_until_end() {
+  local others
+  others=$(visible_windows | grep -vx "$box" || true)
+  [[ -z $others ]] || fail "another window appeared: $(xargs -r -n1 xdotool getwindowname <<<"$others")"
   program_ended
 }
-wait_for 120 nothing_shown_until_end || fail "the program did not end"
+wait_for 120 nothing_else_shown_until_end || fail "the program did not end"
 status=$(wait_program_exit)
 [[ $status == 0 ]] || fail "exit status $status"
 
-# What the program asked the system to show: one error box (MB_ICONERROR,
-# 0x10), captioned with the program's title, with the store's message.
+# What the program asked the system to show: one box with the store's
+# message, captioned with the program's title, an OK button alone (MB_OK, 0 in
+# the low four bits) and the error icon (MB_ICONERROR, 0x10 in the next four).
 boxes=$(grep -a 'Call user32.MessageBoxA(' "$E2E_TMP/wine.log" || true)
 [[ $(grep -c . <<<"$boxes") == 1 ]] || fail "not exactly one message box: $boxes"
-[[ $boxes == *"\"Invalid data type for 'Top'\","*'"Osterlin",00000010)'* ]] ||
-  fail "wrong message box: $boxes"
+[[ $boxes == *"\"Invalid data type for 'Top'\","*'"Osterlin",'* ]] || fail "wrong message box: $boxes"
+flags=$((16#$(sed -n 's/.*"Osterlin",\([0-9a-fA-F]*\)).*/\1/p' <<<"$boxes")))
+(((flags & 0xF) == 0 && (flags & 0xF0) == 0x10)) || fail "not an error box with OK: $boxes"
 
 cmp "$E2E_TMP/original.cfg" "$(aircraft_dir)/aircraft.cfg" || fail "aircraft.cfg changed"
 [[ ! -e "$(aircraft_dir)/core_tmp.cfg" ]] || fail "the merge ran"

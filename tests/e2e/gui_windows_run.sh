@@ -22,46 +22,60 @@ readonly LEFT=302 TOP=330 WIDTH=420 HEIGHT=108
 
 shot() { import -window root "$1"; }
 at() { pixel "$1" $((LEFT + $2)) $((TOP + $3)); }
-# count_colour FILE COLOUR X Y W H: pixels of exactly COLOUR in the
-# window-relative rectangle.
-count_colour() {
-  convert "$1" -crop "$5x$6+$((LEFT + $3))+$((TOP + $4))" +repage \
-    -fill white +opaque "$2" -fill black -opaque "$2" \
-    -format '%[fx:round(w*h*(1-mean))]' info:
+# mask FILE COLOUR X Y W H: the window-relative rectangle with the pixels of
+# exactly COLOUR white and all others black (by way of a colour no caption or
+# bevel uses, so that COLOUR may itself be black or white).
+mask() {
+  convert "$1" -crop "$5x$6+$((LEFT + $3))+$((TOP + $4))" +repage -alpha off \
+    -fill 'rgb(1,2,3)' +opaque "$2" -fill white -opaque "$2" -fill black -opaque 'rgb(1,2,3)' "$7"
 }
-# extent FILE COLOUR X Y W H: "right bottom" of the pixels of exactly COLOUR
-# in the rectangle, relative to it.
+# count_colour FILE COLOUR X Y W H: how many pixels of exactly COLOUR.
+count_colour() {
+  mask "$@" png:- | convert png:- -format '%[fx:round(w*h*mean)]' info:
+}
+# extent FILE COLOUR X Y W H: "right bottom" (exclusive) of the pixels of
+# exactly COLOUR, relative to the rectangle.
 extent() {
-  convert "$1" -crop "$5x$6+$((LEFT + $3))+$((TOP + $4))" +repage \
-    -fill white +opaque "$2" -trim -format '%[fx:page.x+w] %[fx:page.y+h]' info:
+  mask "$@" png:- | convert png:- -trim -format '%[fx:page.x+w] %[fx:page.y+h]' info:
 }
 
 start_program
 progress_window_shown() { [[ -n $(visible_windows '^Halvane$') ]]; }
 wait_for 120 progress_window_shown || fail "no progress window"
-shot "$E2E_TMP/start.png"
-
-# Where and how big: centred, (1024 - 420) / 2 and (768 - 108) / 2.
 window=$(visible_windows '^Halvane$' | head -1)
 geometry=$(xdotool getwindowgeometry "$window")
+icons=$(xprop -id "$window" _NET_WM_ICON)
+
+# Screenshots from the window's appearance until it closes, one after the
+# other (the first tick comes a second after the show, the close a second
+# later); they are looked at once the run is over.
+frames=0
+deadline=$((SECONDS + 120))
+while progress_window_shown; do
+  shot "$E2E_TMP/frame$frames.png"
+  frames=$((frames + 1))
+  ((SECONDS < deadline)) || fail "the window stays open"
+done
+((frames >= 2)) || fail "the window closed before two screenshots were taken"
+start=$E2E_TMP/frame0.png
+
+# Where and how big: centred, (1024 - 420) / 2 and (768 - 108) / 2.
 [[ $geometry == *"Position: $LEFT,$TOP "* ]] || fail "window not at $LEFT,$TOP: $geometry"
 [[ $geometry == *"Geometry: ${WIDTH}x$HEIGHT"* ]] || fail "window not ${WIDTH}x$HEIGHT: $geometry"
-
 # The form's own icon, in both sizes the window class asks for.
-icons=$(xprop -id "$window" _NET_WM_ICON)
 [[ $icons == *"Icon (32 x 32)"* && $icons == *"Icon (16 x 16)"* ]] || fail "the window has no icon"
 
 # The panel's colours. Highlight on the raised bevel's top and left and the
 # lowered bevel's right; shadow on the raised bevel's right and bottom, the
 # lowered bevel's left and the client edge's outer top and left.
-highlight=$(at "$E2E_TMP/start.png" 3 54)
-shadow=$(at "$E2E_TMP/start.png" 416 54)
-face=$(at "$E2E_TMP/start.png" 200 92)
+highlight=$(at "$start" 3 54)
+shadow=$(at "$start" 416 54)
+face=$(at "$start" 200 92)
 for place in "210 3" "411 54"; do
-  [[ $(at "$E2E_TMP/start.png" $place) == "$highlight" ]] || fail "no highlight at $place"
+  [[ $(at "$start" $place) == "$highlight" ]] || fail "no highlight at $place"
 done
 for place in "7 54" "210 104" "210 7" "0 54"; do
-  [[ $(at "$E2E_TMP/start.png" $place) == "$shadow" ]] || fail "no shadow at $place"
+  [[ $(at "$start" $place) == "$shadow" ]] || fail "no shadow at $place"
 done
 [[ $highlight != "$shadow" && $highlight != "$face" && $shadow != "$face" ]] ||
   fail "bevel colours not distinct: highlight $highlight shadow $shadow face $face"
@@ -71,38 +85,40 @@ done
 status_area="20 18 300 40"
 maker_area="280 55 130 38"
 for area in "$status_area" "$maker_area"; do
-  black=$(extent "$E2E_TMP/start.png" black $area)
-  white=$(extent "$E2E_TMP/start.png" white $area)
+  black=$(extent "$start" black $area)
+  white=$(extent "$start" white $area)
   read -r white_right white_bottom <<<"$white"
   [[ $black == "$((white_right + 2)) $((white_bottom + 1))" ]] ||
     fail "caption in $area not shadowed: black ends at $black, white at $white"
 done
-# The maker caption is right-aligned: its shadow ends at x = 385 in the panel.
-# The glyphs' ink may stop a pixel or two before the text's end; left-aligned
-# at x = 305 it would stop about ten pixels earlier.
-read -r maker_right _ <<<"$(extent "$E2E_TMP/start.png" black $maker_area)"
-((maker_right >= 385 + 2 - 280 - 3 && maker_right <= 385 + 2 - 280)) ||
+# The maker caption is right-aligned: its shadow ends at x = 385 in the panel
+# (387 in the window). The glyphs' ink may stop a pixel or two before the
+# text's end; left-aligned at x = 305 it would stop about ten pixels earlier.
+read -r maker_right _ <<<"$(extent "$start" black $maker_area)"
+((maker_right >= 387 - 280 - 3 && maker_right <= 387 - 280)) ||
   fail "maker caption not ending at 385: its shadow ends at $((maker_right + 280 - 2))"
 
 if [[ -n ${OSTERLIN_SAVE_SCREENSHOT:-} ]]; then
-  convert "$E2E_TMP/start.png" -crop "${WIDTH}x$HEIGHT+$LEFT+$TOP" +repage \
-    "$OSTERLIN_SAVE_SCREENSHOT"
+  convert "$start" -crop "${WIDTH}x$HEIGHT+$LEFT+$TOP" +repage "$OSTERLIN_SAVE_SCREENSHOT"
 fi
 
 # The start caption reaches far to the right; "...Done..." does not. The
-# first tick turns it while the window stays.
-tail_of_status="150 18 170 40"
-(($(count_colour "$E2E_TMP/start.png" black $tail_of_status) > 0)) ||
-  fail "start caption not shown"
-status_turned() {
-  shot "$E2E_TMP/now.png"
-  progress_window_shown || fail "the window closed before the status changed"
-  (($(count_colour "$E2E_TMP/now.png" black $tail_of_status) == 0)) &&
-    (($(count_colour "$E2E_TMP/now.png" black 20 18 120 40) > 0))
-}
-wait_for 120 status_turned || fail "the status caption did not change"
-[[ $(extent "$E2E_TMP/now.png" black $maker_area) == "$(extent "$E2E_TMP/start.png" black $maker_area)" ]] ||
-  fail "the maker caption changed"
+# first tick turns it while the window stays, the maker caption unchanged.
+status_tail="150 18 170 40"
+status_head="20 18 120 40"
+(($(count_colour "$start" black $status_tail) > 0)) || fail "start caption not shown"
+turned=
+for ((i = 1; i < frames; i++)); do
+  frame=$E2E_TMP/frame$i.png
+  [[ $(at "$frame" 3 54) == "$highlight" ]] || continue  # taken as the window went
+  (($(count_colour "$frame" black $status_tail) == 0)) || continue
+  (($(count_colour "$frame" black $status_head) > 0)) || fail "status caption gone in frame $i"
+  [[ $(extent "$frame" black $maker_area) == "$(extent "$start" black $maker_area)" ]] ||
+    fail "the maker caption changed in frame $i"
+  turned=$i
+  break
+done
+[[ -n $turned ]] || fail "the status caption did not change in $frames screenshots"
 
 status=$(wait_program_exit)
 [[ $status == 0 ]] || fail "exit status $status"
