@@ -51,7 +51,7 @@ ui::FontSpec TFont::Spec(ui::Backend& backend) const {
   return spec;
 }
 
-int MulDiv(int a, int b, int c) {
+int ui::ScaleInt(int a, int b, int c) {
   if (c == 0) return -1;
   std::int64_t product = std::int64_t{a} * b;
   std::int64_t half = std::llabs(c) / 2;
@@ -182,11 +182,11 @@ void TControl::PaintChildren(ui::Canvas& canvas, int x, int y) {
 }
 
 void TControl::ChangeScale(int M, int D) {
-  left_ = MulDiv(left_, M, D);
-  top_ = MulDiv(top_, M, D);
-  width_ = MulDiv(width_, M, D);
-  height_ = MulDiv(height_, M, D);
-  if (!parentFont_) font_.Height = MulDiv(font_.Height, M, D);
+  left_ = ui::ScaleInt(left_, M, D);
+  top_ = ui::ScaleInt(top_, M, D);
+  width_ = ui::ScaleInt(width_, M, D);
+  height_ = ui::ScaleInt(height_, M, D);
+  if (!parentFont_) font_.Height = ui::ScaleInt(font_.Height, M, D);
   for (TControl* child : controls_) child->ChangeScale(M, D);
 }
 

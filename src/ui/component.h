@@ -138,7 +138,7 @@ class TControl : public TComponent {
   virtual void PaintTo(ui::Canvas& canvas, int x, int y);
 
   // Multiplies positions, sizes and the own font's height by M/D (rounded as
-  // MulDiv does), for a layout designed with another text height.
+  // ui::ScaleInt does), for a layout designed with another text height.
   virtual void ChangeScale(int M, int D);
 
   void Loaded() override;
@@ -159,5 +159,8 @@ class TControl : public TComponent {
   bool parentFont_ = true;
 };
 
-// a * b / c rounded to the nearest integer, halves away from zero (MulDiv).
-int MulDiv(int a, int b, int c);
+namespace ui {
+// a * b / c rounded to the nearest integer, halves away from zero, as the
+// system's MulDiv; -1 when c is 0.
+int ScaleInt(int a, int b, int c);
+}  // namespace ui

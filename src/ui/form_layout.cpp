@@ -292,6 +292,6 @@ void TForm::ScaleToTextHeight() {
   int actual = backend.TextHeight(Font().Spec(backend));
   if (actual <= 0 || actual == TextHeight) return;
   for (int i = 0; i < ControlCount(); ++i) Controls(i)->ChangeScale(actual, TextHeight);
-  SetBounds(Left(), Top(), MulDiv(Width(), actual, TextHeight),
-            MulDiv(Height(), actual, TextHeight));
+  SetBounds(Left(), Top(), ui::ScaleInt(Width(), actual, TextHeight),
+            ui::ScaleInt(Height(), actual, TextHeight));
 }

@@ -248,7 +248,7 @@ TEST_F(FormTest, SystemCloseRequestRunsTheSameCloseAndReportsItsFailure) {
 }
 
 // A text height other than the layout's 13 scales positions, sizes and the
-// label fonts by actual/13 (MulDiv rounding); the form's own font stays.
+// label fonts by actual/13 (rounding halves away from zero); the form's own font stays.
 TEST_F(FormTest, LayoutScalesWhenTheFormFontsTextHeightDiffers) {
   backend.SetTextScalePercent(125);
   ASSERT_EQ(backend.TextHeight(TFont().Spec(backend)), 17);
@@ -275,13 +275,13 @@ TEST_F(FormTest, LayoutIsNotScaledAtItsOwnTextHeight) {
   EXPECT_EQ(form->Label1->Font().Height, -20);
 }
 
-TEST(MulDiv, RoundsHalvesAwayFromZero) {
+TEST(ScaleInt, RoundsHalvesAwayFromZero) {
   struct Case {
     int a, b, c, result;
   };
   const Case cases[] = {{420, 16, 13, 517}, {-20, 16, 13, -25}, {13, 1, 2, 7}, {-13, 1, 2, -7},
                         {10, 13, 13, 10},   {0, 5, 3, 0},       {7, 1, 0, -1}, {3, -1, 2, -2}};
-  for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.result) << c.a << " " << c.b;
+  for (const Case& c : cases) EXPECT_EQ(ui::ScaleInt(c.a, c.b, c.c), c.result) << c.a << " " << c.b;
 }
 
 }  // namespace
