@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared set-up for the Linux end-to-end tests of the program: an aircraft
 # folder holding a copy of the program, and a private settings folder.
 # Source it with the program's path as $1.
@@ -15,8 +16,9 @@ STORE="$XDG_CONFIG_HOME/osterlin/user.reg"
 
 # make_aircraft: the program beside an aircraft.cfg with a head of its own
 # before "[General]" and a core.cfg with LF and CR LF line ends and no line
-# end after its last line. $E2E_TMP/expected.cfg is what the merge makes of
-# them, $E2E_TMP/original.cfg the aircraft.cfg as it was.
+# end after its last line (so the result has none either).
+# $E2E_TMP/expected.cfg is what the merge makes of them,
+# $E2E_TMP/original.cfg the aircraft.cfg as it was.
 make_aircraft() {
   rm -rf "$AIRCRAFT"
   mkdir -p "$AIRCRAFT"
@@ -26,7 +28,7 @@ make_aircraft() {
   cp "$AIRCRAFT/aircraft.cfg" "$E2E_TMP/original.cfg"
   printf '[General]\natc_type=TARNWICK\r\natc_model=H20\n\n[views]\neyepoint=1.5, 0, 0.9' \
     >"$AIRCRAFT/core.cfg"
-  printf '[fltsim.0]\r\ntitle=Halvane Red\r\ntexture=red\r\n\r\n[General]\r\natc_type=TARNWICK\r\natc_model=H20\r\n\r\n[views]\r\neyepoint=1.5, 0, 0.9\r\n' \
+  printf '[fltsim.0]\r\ntitle=Halvane Red\r\ntexture=red\r\n\r\n[General]\r\natc_type=TARNWICK\r\natc_model=H20\r\n\r\n[views]\r\neyepoint=1.5, 0, 0.9' \
     >"$E2E_TMP/expected.cfg"
 }
 
@@ -43,6 +45,7 @@ program_ended() { ! process_alive "$PROGRAM"; }
 
 # wait_program_exit: waits (generously) for the program to end and sets
 # EXIT_STATUS (not in a subshell: only this shell can wait for it).
+# shellcheck disable=SC2034 # EXIT_STATUS is read by the scripts that source this one
 wait_program_exit() {
   wait_for 30 program_ended || fail "the program did not end"
   EXIT_STATUS=0

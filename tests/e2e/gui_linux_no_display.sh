@@ -13,9 +13,10 @@ for display in unset ":4242"; do  # no display named; one that does not answer
   start_program
   wait_program_exit
   ((EXIT_STATUS == 0)) || fail "DISPLAY $display: exit status $EXIT_STATUS"
-  [[ $(wc -l <"$E2E_TMP/stderr") -eq 1 ]] &&
-    grep -q '^Osterlin: Cannot open display' "$E2E_TMP/stderr" ||
+  if [[ $(wc -l <"$E2E_TMP/stderr") -ne 1 ]] ||
+    ! grep -q '^Osterlin: Cannot open display' "$E2E_TMP/stderr"; then
     fail "DISPLAY $display: stderr holds: $(cat "$E2E_TMP/stderr")"
+  fi
   cmp "$AIRCRAFT/aircraft.cfg" "$E2E_TMP/original.cfg" || fail "DISPLAY $display: aircraft.cfg changed"
   [[ ! -e "$AIRCRAFT/core_tmp.cfg" ]] || fail "DISPLAY $display: the merge ran"
   [[ -z $(store_value Top) && -z $(store_value Left) ]] ||

@@ -17,31 +17,37 @@ SHADOW=128,128,128
 DARK_SHADOW=64,64,64
 LIGHT=212,208,200
 
+# Shots are the window's rectangle of the screen as raw RGB, taken by the
+# small grabber built beside these tests ($OSTERLIN_GRAB) and read straight
+# from the file, so that polling keeps up with a window that lasts two
+# seconds on a busy machine.
+[[ -x ${OSTERLIN_GRAB:-} ]] || fail "OSTERLIN_GRAB does not name the grabber"
 shot=0
 take_shot() {
   ((++shot))
-  SHOT="$E2E_TMP/shot$shot.png"
-  screenshot "$SHOT"
+  SHOT="$E2E_TMP/shot$shot.rgb"
+  "$OSTERLIN_GRAB" "$LEFT" "$TOP" 420 108 "$SHOT"
 }
 
 # window_pixel X Y: the colour at (X, Y) of the window in the last shot.
-window_pixel() { pixel "$SHOT" $((LEFT + $1)) $((TOP + $2)); }
-
-window_shown() {
-  take_shot
-  [[ $(window_pixel 200 90) == "$FACE" && $(window_pixel 0 50) == "$SHADOW" ]]
+window_pixel() {
+  od -An -tu1 -j $(((420 * $2 + $1) * 3)) -N3 "$SHOT" | awk '{ print $1 "," $2 "," $3 }'
 }
 
-# status_area: the status caption's area (both labels, with room for their
-# widths) of the last shot, as text.
+# window_painted: the last shot shows the window's client edge and face.
+window_painted() {
+  [[ $(window_pixel 200 90) == "$FACE" && $(window_pixel 0 54) == "$SHADOW" ]]
+}
+
+# status_area: a digest of the status caption's rows (22 to 48) of the last shot.
 status_area() {
-  convert "$SHOT" -crop 260x27+$((LEFT + 24))+$((TOP + 22)) +repage -depth 8 txt:- | tail -n +2
+  dd if="$SHOT" bs=$((420 * 3)) skip=22 count=27 status=none | md5sum
 }
 
 # colour_count X Y W H HEX: how many pixels of that area of the window have
 # exactly that colour (RRGGBB).
 colour_count() {
-  convert "$SHOT" -crop "$3x$4+$((LEFT + $1))+$((TOP + $2))" +repage -depth 8 txt:- |
+  convert -size 420x108 -depth 8 "rgb:$SHOT" -crop "$3x$4+$1+$2" +repage txt:- |
     grep -c " #$5 " || true
 }
 
@@ -62,7 +68,10 @@ check_frame() {
   [[ $(window_pixel 200 0) == "$SHADOW" && $(window_pixel 200 3) == "$HIGHLIGHT" &&
      $(window_pixel 200 7) == "$SHADOW" && $(window_pixel 200 104) == "$SHADOW" &&
      $(window_pixel 200 107) == "$HIGHLIGHT" ]] || fail "the top or bottom bevels are wrong"
-  # The window itself: exactly 420x108 at the centred place, no frame.
+}
+
+# The window itself: exactly 420x108 at the centred place, with no frame.
+check_geometry() {
   local id geometry
   id=$(visible_windows Halvane)
   [[ $(wc -w <<<"$id") -eq 1 ]] || fail "not one window named Halvane: $id"
@@ -90,20 +99,34 @@ check_captions() {
 run_once() {
   make_aircraft
   start_program
-  wait_for 30 window_shown || fail "the window did not show at ($LEFT, $TOP)"
+  window_mapped() { [[ -n $(visible_windows Halvane) ]]; }
+  wait_for 30 window_mapped || fail "the window did not show"
+  check_geometry
+  shown() { take_shot && window_painted; }
+  wait_for 30 shown || fail "the window was not painted"
+  local working=$SHOT first
+  first=$(status_area)
+  # The caption changes while the window stays.
+  status_changed() {
+    take_shot
+    window_painted ||
+      fail "the window went before its caption changed ($(window_pixel 0 54), $(window_pixel 200 90) in shot $shot)"
+    [[ $(status_area) != "$first" ]]
+  }
+  wait_for 30 status_changed || fail "the status caption did not change"
+  local done=$SHOT
+
+  # The shots are looked at closely once taken: the window lasts two seconds.
+  SHOT=$working
   check_frame
   check_captions
-  local first
-  first=$(status_area)
-  cp "$SHOT" "$E2E_TMP/working.png"
-
-  status_changed() { take_shot && [[ $(status_area) != "$first" ]]; }
-  wait_for 30 status_changed || fail "the status caption did not change"
-  # "...Done..." is shorter than the start caption: what is left of the
+  SHOT=$done
+  check_frame
+  check_captions
+  # "...Done..." is shorter than the start caption: what was left of the
   # longer text must have been painted over.
   (($(colour_count 140 20 130 30 FFFFFF) == 0)) ||
     fail "the start caption was not erased at the first tick"
-  check_captions
 
   wait_program_exit
   ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"

@@ -10,6 +10,13 @@
 
 #include "ui/exception.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig, under FLTK's Xft fonts, keeps the font sets it matched until the
+// process ends; that is no leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 namespace ui {
 
 // Never destroyed: forms and timers owned by static objects are torn down at
