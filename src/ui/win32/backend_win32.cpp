@@ -85,36 +85,59 @@ class GdiCanvas : public Canvas {
   HDC dc_;
 };
 
+// BeginPaint and EndPaint around one WM_PAINT.
+class PaintSession {
+ public:
+  explicit PaintSession(HWND hwnd) : hwnd_(hwnd), dc_(BeginPaint(hwnd, &ps_)) {}
+  ~PaintSession() { EndPaint(hwnd_, &ps_); }
+  PaintSession(const PaintSession&) = delete;
+  PaintSession& operator=(const PaintSession&) = delete;
+  HDC dc() const { return dc_; }
+
+ private:
+  HWND hwnd_;
+  PAINTSTRUCT ps_ = {};
+  HDC dc_;
+};
+
+// An off-screen bitmap like `dc`, selected into a memory DC; dc() is null when
+// GDI could not make one.
+class BackBuffer {
+ public:
+  BackBuffer(HDC dc, int width, int height)
+      : memory_(CreateCompatibleDC(dc)), bitmap_(CreateCompatibleBitmap(dc, width, height)) {
+    if (memory_ && bitmap_) old_ = SelectObject(memory_, bitmap_);
+  }
+  ~BackBuffer() {
+    if (old_) SelectObject(memory_, old_);
+    if (bitmap_) DeleteObject(bitmap_);
+    if (memory_) DeleteDC(memory_);
+  }
+  BackBuffer(const BackBuffer&) = delete;
+  BackBuffer& operator=(const BackBuffer&) = delete;
+  HDC dc() const { return old_ ? memory_ : nullptr; }
+
+ private:
+  HDC memory_;
+  HBITMAP bitmap_;
+  HGDIOBJ old_ = nullptr;
+};
+
 // Paints into an off-screen bitmap of the client area and copies it to the
 // window in one go, so the bevels and the label pairs never flicker.
 void PaintDoubleBuffered(HWND hwnd, WindowEvents& events) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
+  PaintSession session(hwnd);
   RECT client;
   GetClientRect(hwnd, &client);
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
-  if (memory && bitmap) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    GdiCanvas canvas(memory);
-    try {
-      events.Paint(canvas);
-    } catch (...) {
-      SelectObject(memory, old);
-      DeleteObject(bitmap);
-      DeleteDC(memory);
-      EndPaint(hwnd, &ps);
-      throw;
-    }
-    BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-  } else {
-    GdiCanvas canvas(dc);  // out of GDI memory: paint straight to the window
-    events.Paint(canvas);
+  BackBuffer buffer(session.dc(), client.right, client.bottom);
+  if (!buffer.dc()) {  // out of GDI memory: paint straight to the window
+    GdiCanvas direct(session.dc());
+    events.Paint(direct);
+    return;
   }
-  if (bitmap) DeleteObject(bitmap);
-  if (memory) DeleteDC(memory);
-  EndPaint(hwnd, &ps);
+  GdiCanvas canvas(buffer.dc());
+  events.Paint(canvas);
+  BitBlt(session.dc(), 0, 0, client.right, client.bottom, buffer.dc(), 0, 0, SRCCOPY);
 }
 
 HINSTANCE ThisModule() { return GetModuleHandleA(nullptr); }
@@ -149,6 +172,7 @@ class Win32Window : public NativeWindow {
     SetForegroundWindow(hwnd_);
     SetActiveWindow(hwnd_);
     UpdateWindow(hwnd_);
+    backend_.RaiseHeldException();  // from the first paint
   }
 
   void Invalidate(const Rect& rect) override {
@@ -287,6 +311,7 @@ void Win32Backend::ShowMessageBox(const std::string& caption, const std::string&
 }
 
 void Win32Backend::RunMessageLoop() {
+  RaiseHeldException();  // from a message sent to us before the loop began
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);

@@ -39,9 +39,9 @@ class Win32Backend : public Backend {
   // An exception caught inside a window procedure, where it may not unwind
   // through the system's frames; raised again by the loop that dispatched it.
   void HoldException(std::exception_ptr error);
+  void RaiseHeldException();
 
  private:
-  void RaiseHeldException();
   HWND TimerWindow();
   static LRESULT CALLBACK TimerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void Tick(TimerId timer);

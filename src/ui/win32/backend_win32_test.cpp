@@ -173,16 +173,51 @@ TEST(Win32BackendWindow, CloseMessageAsksThePlatformLayerAndKeepsTheWindow) {
   EXPECT_FALSE(IsWindow(hwnd));
 }
 
-TEST(Win32BackendWindow, AnExceptionFromAHandlerReachesTheLoop) {
-  struct ThrowingEvents : RecordingEvents {
-    void CloseRequested() override { throw Exception("close failed"); }
-  } events;
-  Win32Backend backend;
-  auto window = backend.CreateNativeWindow(WindowSpec{"Osterlin throws", Size{420, 108}}, events);
-  HWND hwnd = FindWindowA(kFormClass, "Osterlin throws");
-  ASSERT_NE(hwnd, nullptr);
-  PostMessageA(hwnd, WM_CLOSE, 0, 0);
-  EXPECT_THROW(backend.RunMessageLoop(), Exception);
+// Exceptions from the platform layer's handlers cannot unwind through the
+// window procedure; they must come out of the call that led to them, once,
+// and leave the window working.
+struct FailingEvents : RecordingEvents {
+  bool failPaint = false, failClose = false;
+  void Paint(Canvas& canvas) override {
+    if (failPaint) throw Exception("paint failed");
+    RecordingEvents::Paint(canvas);
+  }
+  void CloseRequested() override {
+    if (failClose) throw Exception("close failed");
+    RecordingEvents::CloseRequested();
+  }
+};
+
+TEST(Win32BackendWindow, AnExceptionFromAHandlerComesOutOfShowOrTheLoop) {
+  for (bool fromPaint : {true, false}) {
+    SCOPED_TRACE(fromPaint ? "paint" : "close");
+    Win32Backend backend;
+    FailingEvents events;
+    auto window = backend.CreateNativeWindow(WindowSpec{"Osterlin throws", Size{420, 108}}, events);
+    HWND hwnd = FindWindowA(kFormClass, "Osterlin throws");
+    ASSERT_NE(hwnd, nullptr);
+    std::string message;
+    try {
+      if (fromPaint) {
+        events.failPaint = true;
+        window->Show(0, 0);
+      } else {
+        window->Show(0, 0);
+        events.failClose = true;
+        PostMessageA(hwnd, WM_CLOSE, 0, 0);
+        backend.RunMessageLoop();
+      }
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, fromPaint ? "paint failed" : "close failed");
+    events.failPaint = events.failClose = false;
+    window->Invalidate(Rect{0, 0, 420, 108});
+    UpdateWindow(hwnd);
+    EXPECT_EQ(PixelOf(hwnd, 50, 40), (Rgb{250, 200, 0}));
+    backend.StartTimer(10, [&] { backend.PostQuit(0); });
+    EXPECT_NO_THROW(RunLoopWithWatchdog(backend));
+  }
 }
 
 TEST(Win32BackendText, MeasuresInTheFontAsTheLayoutNamesIt) {
