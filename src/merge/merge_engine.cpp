@@ -8,28 +8,35 @@
 namespace merge {
 namespace {
 
-// The longest start of `data` made of whole lines that are one piece each
-// (fewer than 254 bytes before the LF) and after each of which the next
-// line's start is neither a possible stop line nor too near the end of the
-// window to test. `data` itself starts a line that has passed the test.
-// Counts the lines in `lines`.
-size_t PlainLinesPrefix(const char* data, size_t available, uint64_t& lines) {
+// Copies the whole lines at the start of `in` that are one piece each (fewer
+// than 254 bytes before the LF) to `out`, LF as CR LF, and stops after a line
+// when the next one might be a stop line or is too near the end of `in` to
+// test. `in` itself starts a line that has passed the stop test. Returns the
+// input bytes taken; `made` gets the bytes written, `lines` counts the lines.
+// Groups are copied whole, so `out` needs 2 * count + kScanGroup bytes.
+size_t CopyPlainLines(const char* in, size_t count, char* out, size_t& made, uint64_t& lines) {
   size_t lineStart = 0;
-  auto takeLine = [&](size_t lf) {  // false: stop before the next line
-    if (lf - lineStart >= kPieceLimit) return false;
-    ++lines;
-    lineStart = lf + 1;
-    return lineStart + kStopPrefixLength <= available && (data[lineStart] | 0x20) != '{';
-  };
-  size_t i = 0;
-  for (; i + kScanGroup <= available; i += kScanGroup) {
-    for (uint32_t mask = LfMask(data + i); mask != 0; mask &= mask - 1) {
-      if (!takeLine(i + LowestBit(mask))) return lineStart;
+  char* o = out;
+  made = 0;
+  // Whole groups while a 16-byte load anywhere in the group stays in range.
+  for (size_t i = 0; i + 2 * kScanGroup <= count; i += kScanGroup) {
+    size_t from = i;
+    for (uint32_t mask = LfMask(in + i); mask != 0; mask &= mask - 1) {
+      const size_t lf = i + LowestBit(mask);
+      if (lf - lineStart >= kPieceLimit) return lineStart;  // a long line: piece by piece
+      std::memcpy(o, in + from, kScanGroup);
+      o += lf - from;
+      o[0] = '\r';
+      o[1] = '\n';
+      o += 2;
+      from = lineStart = lf + 1;
+      made = static_cast<size_t>(o - out);
+      ++lines;
+      if (lineStart + kStopPrefixLength > count || (in[lineStart] | 0x20) == '{') return lineStart;
     }
-    if (i + kScanGroup - lineStart >= kPieceLimit) return lineStart;  // a long line
-  }
-  for (; i < available; ++i) {
-    if (data[i] == '\n' && !takeLine(i)) break;
+    std::memcpy(o, in + from, kScanGroup);
+    o += i + kScanGroup - from;
+    if (i + kScanGroup - lineStart >= kPieceLimit) break;  // a long line: piece by piece
   }
   return lineStart;
 }
@@ -50,12 +57,12 @@ HeadResult CopyHead(TextReader& in, TextWriter& out) {
       break;
     }
     if (taken == 0) {  // the common case, whole short lines, in one go
-      const size_t plain = PlainLinesPrefix(in.Data(), in.Available(), line);
-      if (plain > 0) {
-        out.Write(in.Data(), plain);
-        in.Consume(plain);
-        continue;
-      }
+      size_t made = 0;
+      const size_t fits = out.Prepare(in.Available());  // may flush: before Tail()
+      const size_t plain = CopyPlainLines(in.Data(), fits, out.Tail(), made, line);
+      out.Commit(made);
+      in.Consume(plain);
+      if (plain > 0) continue;
     }
     const size_t span = std::min(in.Available(), kPieceLimit - taken);
     const char* lf = static_cast<const char*>(std::memchr(in.Data(), '\n', span));

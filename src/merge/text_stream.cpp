@@ -58,43 +58,39 @@ size_t TextReader::CutAndStrip(char* bytes, size_t count) {
 }
 
 TextWriter::TextWriter(File* file, size_t blockSize)
-    : file_(file), buffer_(file ? 2 * std::max(blockSize, kMinimumBlock) + kScanGroup : 0) {}
+    : file_(file), buffer_(2 * std::max(blockSize, kMinimumBlock) + kScanGroup) {}
+
+size_t TextWriter::Prepare(size_t count) {
+  // WritePlain may have filled the surplus room too.
+  auto fits = [&] { return (buffer_.size() - std::min(buffer_.size(), used_ + kScanGroup)) / 2; };
+  if (fits() < std::min(count, 2 * kScanGroup) && !Flush()) return 0;
+  return std::min(count, fits());
+}
 
 void TextWriter::Write(const char* bytes, size_t count) {
-  if (file_ == nullptr || failed_) {
-    written_ += count + static_cast<size_t>(std::count(bytes, bytes + count, '\n'));
-    return;
-  }
   while (count > 0) {
-    // WritePlain may have filled the surplus room too.
-    const size_t free = buffer_.size() - std::min(buffer_.size(), used_ + kScanGroup);
-    const size_t take = std::min(count, free / 2);
-    if (take == 0) {
-      if (!Flush()) return;
-      continue;
-    }
-    const size_t made = ExpandLineEnds(bytes, take, buffer_.data() + used_);
-    used_ += made;
-    written_ += made;
+    const size_t take = Prepare(count);
+    if (take == 0) return;
+    Commit(ExpandLineEnds(bytes, take, Tail()));
     bytes += take;
     count -= take;
   }
 }
 
 void TextWriter::WritePlain(const char* bytes, size_t count) {
-  written_ += count;
-  if (file_ == nullptr || failed_) return;
   if (count > buffer_.size() - used_) {
     Flush();
     if (count >= buffer_.size()) {  // too big to gain from the buffer
-      failed_ = !file_->Write(bytes, count);
+      if (file_ != nullptr && !failed_) failed_ = !file_->Write(bytes, count);
+      written_ += count;
       return;
     }
   }
   std::memcpy(buffer_.data() + used_, bytes, count);
-  used_ += count;
+  Commit(count);
 }
 
+// Without a file the buffered bytes are only counted, then dropped.
 bool TextWriter::Flush() {
   if (file_ != nullptr && !failed_ && used_ > 0) failed_ = !file_->Write(buffer_.data(), used_);
   used_ = 0;

@@ -42,7 +42,8 @@ class TextReader {
   bool failed_ = false;
 };
 
-// Writes text to a file (or, with no file, only counts it), LF as CR LF.
+// Writes text to a file (or, with no file, only counts it), LF as CR LF, in
+// blocks.
 class TextWriter {
  public:
   explicit TextWriter(File* file, size_t blockSize = kDefaultBlockSize);
@@ -57,6 +58,18 @@ class TextWriter {
   bool Failed() const { return failed_; }
   // Bytes written so far, line ends counted as two.
   uint64_t BytesWritten() const { return written_; }
+
+  // For callers that expand text straight into the buffer: makes room for
+  // expanding up to `count` input bytes (2 * count + kScanGroup), flushing
+  // first when little room is left, and returns how many input bytes fit (0
+  // after a failed write). Bytes
+  // are then written at Tail() and counted with Commit().
+  size_t Prepare(size_t count);
+  char* Tail() { return buffer_.data() + used_; }
+  void Commit(size_t made) {
+    used_ += made;
+    written_ += made;
+  }
 
  private:
   File* file_;

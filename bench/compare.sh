@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Whole-process figures for cfgmerge, from one run:
+#   1. wall time against `cat aircraft.cfg core.cfg > out` (target: at most 1.5x),
+#   2. wall time against an awk one-liner doing the same job (target: 5x faster),
+#   3. peak resident memory on 1 GiB of input (target: under 8 MiB),
+# on a 256 MiB aircraft.cfg without a stop line plus a 256 MiB core.cfg, LF
+# line ends, lines of 20 to 100 bytes, all generated here and removed after.
+#
+#   bench/compare.sh [CFGMERGE]     (default: builds and uses preset 'bench')
+#
+# The files go to a tmpfs when one is at hand (BENCH_DIR overrides): there the
+# figures measure the work of each program rather than the disk. cfgmerge
+# makes its result durable (fsync) and cat does not, so on a disk the first
+# ratio is also given against `cat ... > out && sync out`, which is durable too.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cfgmerge=${1:-}
+if [[ -z $cfgmerge ]]; then
+  (cd "$root" && cmake --preset bench >/dev/null && cmake --build --preset bench --target cfgmerge >/dev/null)
+  cfgmerge=$root/build/bench/tools/cfgmerge
+fi
+cfgmerge=$(realpath "$cfgmerge")
+
+pick_dir() {
+  if [[ -n ${BENCH_DIR:-} ]]; then
+    echo "$BENCH_DIR"
+  elif [[ $(stat -f -c %T /dev/shm 2>/dev/null) == tmpfs ]]; then
+    echo /dev/shm
+  else
+    echo "${TMPDIR:-/tmp}"
+  fi
+}
+work=$(mktemp -d "$(pick_dir)/osterlin-bench.XXXXXX")
+disk=$(mktemp -d "${TMPDIR:-/tmp}/osterlin-bench-disk.XXXXXX")
+trap 'rm -rf "$work" "$disk"' EXIT
+
+# 1 MiB of random lines of 20 to 100 bytes (LF included), repeated.
+awk 'BEGIN {
+  srand(7)
+  while (n < 1048576 - 100) {
+    len = 19 + int(rand() * 81)
+    line = ""
+    for (i = 0; i < len; i++) line = line sprintf("%c", 97 + int(rand() * 26))
+    print line
+    n += len + 1
+  }
+}' >"$work/block"
+repeat() {  # repeat COUNT > FILE
+  local i
+  for ((i = 0; i < $1; i++)); do cat "$work/block"; done
+}
+repeat 256 >"$work/original.cfg"
+repeat 256 >"$work/core.cfg"
+
+awk_merge='BEGIN { ORS = "\r\n" } { gsub(/\r/, "") }
+FNR == NR { if (/^[[{][Gg][Ee][Nn][Ee][Rr][Aa][Ll][]}]/) nextfile; print; next } { print }'
+printf '%s\n' "$awk_merge" >"$work/merge.awk"
+
+# mean_of CSV ROW: the mean wall time (s) of the ROW-th command of a hyperfine CSV.
+mean_of() { awk -F, -v row="$2" 'NR == row + 1 { print $2 }' "$1"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+cd "$work"
+restore='cp original.cfg aircraft.cfg'
+echo "== cfgmerge against cat and awk (in $work, $(stat -f -c %T .))"
+hyperfine --style basic --warmup 1 --runs 10 --prepare "$restore" --export-csv "$work/cat.csv" \
+  "cat aircraft.cfg core.cfg > out" "$cfgmerge ." >&2
+hyperfine --style basic --runs 3 --prepare "$restore" --export-csv "$work/awk.csv" \
+  "awk -f merge.awk aircraft.cfg core.cfg > out" "$cfgmerge ." >&2
+rm -f out core_tmp.cfg
+
+echo "== on disk ($disk), where cfgmerge syncs its result"
+mv original.cfg core.cfg "$disk/"
+cd "$disk"
+hyperfine --style basic --warmup 1 --runs 5 --prepare "$restore" --export-csv "$work/disk.csv" \
+  "cat aircraft.cfg core.cfg > out" "cat aircraft.cfg core.cfg > out && sync out" \
+  "$cfgmerge ." >&2
+rm -f out aircraft.cfg
+
+echo "== peak memory on 1 GiB of input"
+mv "$disk/original.cfg" "$disk/core.cfg" "$work/"
+cd "$work"
+cat original.cfg original.cfg >aircraft.cfg
+cat core.cfg >>core.cfg.big && cat core.cfg >>core.cfg.big && mv core.cfg.big core.cfg
+/usr/bin/time -v "$cfgmerge" . 2>time.txt
+rss_kib=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' time.txt)
+input_mib=$(( ($(stat -c %s original.cfg) * 2 + $(stat -c %s core.cfg)) / 1048576 ))
+
+cat_s=$(mean_of "$work/cat.csv" 1)
+merge_s=$(mean_of "$work/cat.csv" 2)
+awk_s=$(mean_of "$work/awk.csv" 1)
+merge_awk_s=$(mean_of "$work/awk.csv" 2)
+echo
+echo "Results"
+printf 'cfgmerge / cat wall time:            %sx  (%.3f s / %.3f s; target <= 1.5x)\n' \
+  "$(ratio "$merge_s" "$cat_s")" "$merge_s" "$cat_s"
+printf 'awk / cfgmerge wall time:            %sx  (%.3f s / %.3f s; target >= 5x)\n' \
+  "$(ratio "$awk_s" "$merge_awk_s")" "$awk_s" "$merge_awk_s"
+printf 'on disk, cfgmerge / cat:             %sx  (%.3f s / %.3f s)\n' \
+  "$(ratio "$(mean_of "$work/disk.csv" 3)" "$(mean_of "$work/disk.csv" 1)")" "$(mean_of "$work/disk.csv" 3)" "$(mean_of "$work/disk.csv" 1)"
+printf 'on disk, cfgmerge / (cat && sync):   %sx  (%.3f s / %.3f s)\n' \
+  "$(ratio "$(mean_of "$work/disk.csv" 3)" "$(mean_of "$work/disk.csv" 2)")" "$(mean_of "$work/disk.csv" 3)" "$(mean_of "$work/disk.csv" 2)"
+printf 'cfgmerge peak RSS on %d MiB input:  %.1f MiB (target < 8 MiB)\n' "$input_mib" \
+  "$(awk -v k="$rss_kib" 'BEGIN { print k / 1024 }')"
