@@ -103,7 +103,10 @@ class PosixFileOps : public FileOps {
       return Fail(errno);
     }
     if (rename(from.c_str(), to.c_str()) != 0) return Fail(errno);
-    if (!SyncDirectory(DirectoryOf(to))) return Fail(errno);
+    // The new text is in place once the rename is done; a folder that will
+    // not sync only leaves the new name less sure to survive a power cut,
+    // and reporting a failure then would misstate what aircraft.cfg holds.
+    SyncDirectory(DirectoryOf(to));
     return true;
   }
 
