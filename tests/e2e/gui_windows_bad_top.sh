@@ -37,8 +37,8 @@ nothing_else_shown_until_end() {
   program_ended
 }
 wait_for 120 nothing_else_shown_until_end || fail "the program did not end"
-status=$(wait_program_exit)
-[[ $status == 0 ]] || fail "exit status $status"
+wait_program_exit
+((PROGRAM_STATUS == 0)) || fail "exit status $PROGRAM_STATUS"
 
 # What the program asked the system to show: one box with the store's
 # message, captioned with the program's title, an OK button alone (MB_OK, 0 in

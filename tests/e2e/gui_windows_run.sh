@@ -12,7 +12,7 @@ exe=${1:?usage: gui_windows_run.sh Osterlin.exe}
 # shellcheck source=gui_windows_lib.sh
 source "$(dirname "$0")/gui_windows_lib.sh"
 
-start_xvfb 1024x768x24
+start_xvfb_framebuffer 1024x768x24
 new_prefix
 make_aircraft "$exe"
 
@@ -20,11 +20,10 @@ make_aircraft "$exe"
 # client edge, then a raised and a lowered 4 px bevel, then the interior.
 readonly LEFT=302 TOP=330 WIDTH=420 HEIGHT=108
 
-shot() { import -window root "$1"; }
 at() { pixel "$1" $((LEFT + $2)) $((TOP + $3)); }
-# mask FILE COLOUR X Y W H: the window-relative rectangle with the pixels of
-# exactly COLOUR white and all others black (by way of a colour no caption or
-# bevel uses, so that COLOUR may itself be black or white).
+# mask FILE COLOUR X Y W H OUT: the window-relative rectangle with the pixels
+# of exactly COLOUR white and all others black (by way of a colour no caption
+# or bevel uses, so that COLOUR may itself be black or white).
 mask() {
   convert "$1" -crop "$5x$6+$((LEFT + $3))+$((TOP + $4))" +repage -alpha off \
     -fill 'rgb(1,2,3)' +opaque "$2" -fill white -opaque "$2" -fill black -opaque 'rgb(1,2,3)' "$7"
@@ -38,32 +37,52 @@ count_colour() {
 extent() {
   mask "$@" png:- | convert png:- -trim -format '%[fx:page.x+w] %[fx:page.y+h]' info:
 }
+# painted FILE: the window's bevels are on the screen (not the bare screen,
+# nor a window still being drawn).
+painted() {
+  local highlight shadow
+  highlight=$(at "$1" 3 54)
+  shadow=$(at "$1" 416 54)
+  [[ $highlight != "$shadow" && $(at "$1" 210 3) == "$highlight" && $(at "$1" 7 54) == "$shadow" ]]
+}
 
 start_program
+record_frames "$E2E_TMP/frames" &
+recorder=$!
 progress_window_shown() { [[ -n $(visible_windows '^Halvane$') ]]; }
 wait_for 120 progress_window_shown || fail "no progress window"
 window=$(visible_windows '^Halvane$' | head -1)
 geometry=$(xdotool getwindowgeometry "$window")
 icons=$(xprop -id "$window" _NET_WM_ICON)
+wait_program_exit
+((PROGRAM_STATUS == 0)) || fail "exit status $PROGRAM_STATUS"
 
-# Screenshots from the window's appearance until it closes, one after the
-# other (the first tick comes a second after the show, the close a second
-# later); they are looked at once the run is over.
-frames=0
-deadline=$((SECONDS + 120))
-while progress_window_shown; do
-  shot "$E2E_TMP/frame$frames.png"
-  frames=$((frames + 1))
-  ((SECONDS < deadline)) || fail "the window stays open"
-done
-((frames >= 2)) || fail "the window closed before two screenshots were taken"
-start=$E2E_TMP/frame0.png
+wait "$recorder"
 
 # Where and how big: centred, (1024 - 420) / 2 and (768 - 108) / 2.
 [[ $geometry == *"Position: $LEFT,$TOP "* ]] || fail "window not at $LEFT,$TOP: $geometry"
 [[ $geometry == *"Geometry: ${WIDTH}x$HEIGHT"* ]] || fail "window not ${WIDTH}x$HEIGHT: $geometry"
 # The form's own icon, in both sizes the window class asks for.
 [[ $icons == *"Icon (32 x 32)"* && $icons == *"Icon (16 x 16)"* ]] || fail "the window has no icon"
+
+# The run's pictures in order: the start caption reaches far to the right,
+# "...Done..." does not. The last picture with the start caption is the
+# window as it stood for its first second; the first tick turns the status
+# caption while the window stays.
+status_tail="150 18 170 40"
+status_head="20 18 120 40"
+start="" turned=""
+for frame in "$E2E_TMP"/frames/*.xwd; do
+  painted "$frame" || continue
+  if (($(count_colour "$frame" black $status_tail) > 0)); then
+    [[ -z $turned ]] || fail "the start caption came back in $frame"
+    start=$frame
+  elif [[ -n $start && -z $turned ]] && (($(count_colour "$frame" black $status_head) > 0)); then
+    turned=$frame
+  fi
+done
+[[ -n $start ]] || fail "no picture of the start caption"
+[[ -n $turned ]] || fail "no picture of the status turned after the start caption"
 
 # The panel's colours. Highlight on the raised bevel's top and left and the
 # lowered bevel's right; shadow on the raised bevel's right and bottom, the
@@ -80,16 +99,19 @@ done
 [[ $highlight != "$shadow" && $highlight != "$face" && $shadow != "$face" ]] ||
   fail "bevel colours not distinct: highlight $highlight shadow $shadow face $face"
 
-# Shadowed captions: white faces over black shadows 2 px to the right and
-# 1 px down; the same glyphs, so the black reaches exactly that much further.
+# Shadowed captions, before and after the tick: white faces over black
+# shadows 2 px to the right and 1 px down; the same glyphs, so the black
+# reaches exactly that much further.
 status_area="20 18 300 40"
 maker_area="280 55 130 38"
-for area in "$status_area" "$maker_area"; do
-  black=$(extent "$start" black $area)
-  white=$(extent "$start" white $area)
-  read -r white_right white_bottom <<<"$white"
-  [[ $black == "$((white_right + 2)) $((white_bottom + 1))" ]] ||
-    fail "caption in $area not shadowed: black ends at $black, white at $white"
+for frame in "$start" "$turned"; do
+  for area in "$status_area" "$maker_area"; do
+    black=$(extent "$frame" black $area)
+    white=$(extent "$frame" white $area)
+    read -r white_right white_bottom <<<"$white"
+    [[ $black == "$((white_right + 2)) $((white_bottom + 1))" ]] ||
+      fail "caption in $area not shadowed in $frame: black ends at $black, white at $white"
+  done
 done
 # The maker caption is right-aligned: its shadow ends at x = 385 in the panel
 # (387 in the window). The glyphs' ink may stop a pixel or two before the
@@ -97,31 +119,12 @@ done
 read -r maker_right _ <<<"$(extent "$start" black $maker_area)"
 ((maker_right >= 387 - 280 - 3 && maker_right <= 387 - 280)) ||
   fail "maker caption not ending at 385: its shadow ends at $((maker_right + 280 - 2))"
+[[ $(extent "$turned" black $maker_area) == "$(extent "$start" black $maker_area)" ]] ||
+  fail "the maker caption changed"
 
 if [[ -n ${OSTERLIN_SAVE_SCREENSHOT:-} ]]; then
   convert "$start" -crop "${WIDTH}x$HEIGHT+$LEFT+$TOP" +repage "$OSTERLIN_SAVE_SCREENSHOT"
 fi
-
-# The start caption reaches far to the right; "...Done..." does not. The
-# first tick turns it while the window stays, the maker caption unchanged.
-status_tail="150 18 170 40"
-status_head="20 18 120 40"
-(($(count_colour "$start" black $status_tail) > 0)) || fail "start caption not shown"
-turned=
-for ((i = 1; i < frames; i++)); do
-  frame=$E2E_TMP/frame$i.png
-  [[ $(at "$frame" 3 54) == "$highlight" ]] || continue  # taken as the window went
-  (($(count_colour "$frame" black $status_tail) == 0)) || continue
-  (($(count_colour "$frame" black $status_head) > 0)) || fail "status caption gone in frame $i"
-  [[ $(extent "$frame" black $maker_area) == "$(extent "$start" black $maker_area)" ]] ||
-    fail "the maker caption changed in frame $i"
-  turned=$i
-  break
-done
-[[ -n $turned ]] || fail "the status caption did not change in $frames screenshots"
-
-status=$(wait_program_exit)
-[[ $status == 0 ]] || fail "exit status $status"
 
 dir=$(aircraft_dir)
 cmp "$E2E_TMP/expected.cfg" "$dir/aircraft.cfg" || fail "aircraft.cfg not rebuilt as expected"
