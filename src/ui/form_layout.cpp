@@ -50,8 +50,15 @@ class LayoutReader {
     }
     return static_cast<int>(p.value.integer);
   }
-  static int NonNegative(const ui::LayoutProperty& p) {
+  // Positions, sizes and font heights stay within what window systems take
+  // (16-bit coordinates), so that no sum or scaling of them can overflow.
+  static int Coordinate(const ui::LayoutProperty& p) {
     int value = Int(p);
+    if (value < -32768 || value > 32767) Fail(p.line, p.name + " is out of range");
+    return value;
+  }
+  static int NonNegative(const ui::LayoutProperty& p) {
+    int value = Coordinate(p);
     if (value < 0) Fail(p.line, p.name + " must not be negative");
     return value;
   }
@@ -115,8 +122,8 @@ class LayoutReader {
   static bool SetControlProperty(TControl& control, const ui::LayoutProperty& p) {
     static const std::map<std::string, std::function<void(TControl&, const ui::LayoutProperty&)>>
         setters = {
-            {"Left", [](TControl& c, const auto& q) { c.SetLeft(Int(q)); }},
-            {"Top", [](TControl& c, const auto& q) { c.SetTop(Int(q)); }},
+            {"Left", [](TControl& c, const auto& q) { c.SetLeft(Coordinate(q)); }},
+            {"Top", [](TControl& c, const auto& q) { c.SetTop(Coordinate(q)); }},
             {"Width", [](TControl& c, const auto& q) { c.SetWidth(NonNegative(q)); }},
             {"Height", [](TControl& c, const auto& q) { c.SetHeight(NonNegative(q)); }},
             {"Color", [](TControl& c, const auto& q) { c.SetColor(Color(q)); }},
@@ -126,7 +133,8 @@ class LayoutReader {
                c.SetAlign(Choice<TAlign>(q, {{"alNone", alNone}, {"alClient", alClient}}));
              }},
             {"Font.Name", [](TControl& c, const auto& q) { c.ChangeFont().Name = Text(q); }},
-            {"Font.Height", [](TControl& c, const auto& q) { c.ChangeFont().Height = Int(q); }},
+            {"Font.Height",
+             [](TControl& c, const auto& q) { c.ChangeFont().Height = Coordinate(q); }},
             {"Font.Color", [](TControl& c, const auto& q) { c.ChangeFont().Color = Color(q); }},
             {"Font.Charset",
              [](TControl& c, const auto& q) {
@@ -223,11 +231,13 @@ class LayoutReader {
     if (n == "Enabled") {
       timer.SetEnabled(Bool(p));
     } else if (n == "Interval") {
-      timer.SetInterval(static_cast<unsigned>(NonNegative(p)));
+      int interval = Int(p);
+      if (interval < 0) Fail(p.line, p.name + " must not be negative");
+      timer.SetInterval(static_cast<unsigned>(interval));
     } else if (n == "OnTimer") {
       timer.SetOnTimer(NotifyHandler(p));
     } else if (n == "Left" || n == "Top") {
-      Int(p);  // where the designer shows the component; nothing at run time
+      Coordinate(p);  // where the designer shows the component; nothing at run time
     } else {
       Unknown(p, "TTimer");
     }

@@ -100,6 +100,8 @@ TEST_F(FormTest, LayoutsThatDoNotFitTheFormFailNamingTheLine) {
        "Layout TTESTFORM, line 15: the form has no published method FormShown"},
       {Replace(good, "  OnShow = FormShow", "  OnShow = FormClose"),
        "Layout TTESTFORM, line 15: FormClose is not a handler that fits OnShow"},
+      {Replace(good, "  Left = 10\n", "  Left = 40000\n"),
+       "Layout TTESTFORM, line 2: Left is out of range"},
       {Replace(good, "  ClientWidth = 200", "  ClientWidth = -200"),
        "Layout TTESTFORM, line 7: ClientWidth must not be negative"},
       {Replace(good, "  Font.Style = []", "  Font.Style = [fsItalic]"),
