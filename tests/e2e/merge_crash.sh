@@ -22,19 +22,26 @@ awk 'BEGIN {
   for (i = 0; i < 100000; i++) printf "key_%d=a core value of moderate length\r\n", i
 }' >"$plane/core.cfg"
 
-# One whole run gives the new text and the time a run takes.
-cp "$old" "$plane/aircraft.cfg"
-start=$(date +%s%N)
-"$cfgmerge" "$plane" || fail "the uninterrupted merge failed"
-run_ns=$(($(date +%s%N) - start))
+# Whole runs give the new text and the time a run takes (the quickest of
+# three, so that the kill moments below fall inside runs).
+run_ns=
+for attempt in 1 2 3; do
+  cp "$old" "$plane/aircraft.cfg"
+  start=$(date +%s%N)
+  "$cfgmerge" "$plane" || fail "the uninterrupted merge failed"
+  took=$(($(date +%s%N) - start))
+  [[ -n $run_ns ]] && ((took >= run_ns)) || run_ns=$took
+done
 cp "$plane/aircraft.cfg" "$new"
 cmp -s "$old" "$new" && fail "the merge changed nothing"
 
 killed=0
-for ((round = 1; round <= rounds; round++)); do
+# At least `rounds` rounds, and more (within a bound) until enough kills
+# have landed inside a run, however the machine's load changes run times.
+for ((round = 1; round <= rounds || (killed < 10 && round <= 10 * rounds); round++)); do
   cp "$old" "$plane/aircraft.cfg"
-  # A random moment within (and a little beyond) one run's time.
-  delay_ns=$(((RANDOM * 32768 + RANDOM) % (run_ns * 6 / 5 + 1)))
+  # A random moment within one run's time.
+  delay_ns=$((((RANDOM * 32768 + RANDOM) * 32768 + RANDOM) % run_ns))
   "$cfgmerge" "$plane" &
   pid=$!
   sleep "$(printf '%d.%09d' $((delay_ns / 1000000000)) $((delay_ns % 1000000000)))"
@@ -46,5 +53,5 @@ for ((round = 1; round <= rounds; round++)); do
     fail "round $round (killed after ${delay_ns} ns): aircraft.cfg is neither the old nor the new text"
   fi
 done
-((killed > 0)) || fail "no run was killed before it ended; the moments missed every run"
-echo "crash test: $rounds rounds, $killed killed midway; aircraft.cfg always whole"
+((killed >= 10)) || fail "only $killed of $((round - 1)) runs were killed before they ended"
+echo "crash test: $((round - 1)) rounds, $killed killed midway; aircraft.cfg always whole"
