@@ -64,6 +64,20 @@ TEST(ConfigFileSet, NamesFollowTheDirectoryDirectly) {
   EXPECT_EQ(ConfigFileSetIn("").AircraftCfgPath, "aircraft.cfg");
 }
 
+// A folder as a user names it gets this platform's separator once, so that
+// the platform's own rule finds the folder again in each path.
+TEST(ConfigFileSet, InFolderAddsTheSeparatorOnce) {
+  EXPECT_EQ(ConfigFileSetInFolder("").AircraftCfgPath, "aircraft.cfg");
+  EXPECT_EQ(ConfigFileSetInFolder("some/plane/").ExeDir, "some/plane/");
+  for (const std::string folder : {"plane", "some/plane", "C:\\plane\\"}) {
+    const ConfigFileSet files = ConfigFileSetInFolder(folder);
+    EXPECT_EQ(files.ExeDir.compare(0, folder.size(), folder), 0) << folder;
+    EXPECT_LE(files.ExeDir.size(), folder.size() + 1) << folder;
+    EXPECT_EQ(ExeDirOf(files.AircraftCfgPath), files.ExeDir) << folder;
+    EXPECT_EQ(files.AircraftCfgPath, files.ExeDir + "aircraft.cfg");
+  }
+}
+
 // The running test binary's own path, by this platform's system call.
 TEST(ConfigFileSet, DerivedFromTheRunningExecutable) {
   const std::string exe = ExecutablePath();
