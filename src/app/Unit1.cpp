@@ -60,10 +60,10 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
   }
 }
 
-// The strings go with the members; the components with the form. Settings
-// was released by FormClose (or, when the run never closed the form, stays
-// as it is).
-TForm1::~TForm1() = default;
+// The strings go with the members, the components with the form. A store
+// still held here belongs to a run that never closed the form (its window
+// could not be created, say): it is closed without writing anything.
+TForm1::~TForm1() { delete Settings; }
 
 void TForm1::FormShow(TObject* /*Sender*/) {
   Button2Click(nullptr);

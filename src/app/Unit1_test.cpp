@@ -193,6 +193,9 @@ TEST_P(ConstructionFailureTest, IsReportedOnceAndNothingElseHappens) {
   EXPECT_EQ(RegistryCalls("SetValue", "Top"), 0);
   EXPECT_EQ(RegistryCalls("SetValue", "Left"), 0);
   EXPECT_EQ(Form1 != nullptr, c.formKept);
+  EndProcess();  // a form that was kept is destroyed now, its store closed unwritten
+  EXPECT_EQ(registry.OpenHandles(), 0);
+  EXPECT_EQ(RegistryCalls("SetValue", "Top"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
