@@ -49,6 +49,7 @@ painted() {
 start_program
 record_frames "$E2E_TMP/frames" &
 recorder=$!
+E2E_PIDS+=("$recorder")
 progress_window_shown() { [[ -n $(visible_windows '^Halvane$') ]]; }
 wait_for 120 progress_window_shown || fail "no progress window"
 window=$(visible_windows '^Halvane$' | head -1)
