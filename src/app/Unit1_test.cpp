@@ -16,6 +16,12 @@ const char* const kStart = "Installing Liveries ...........";
 // A normal run: the merge before the window shows, "...Done..." after one
 // second, the close after two, the centred position stored, exit status 0.
 TEST_F(ProgramTest, NormalRunMergesShowsReportsClosesAndStoresTheCentredPosition) {
+  bool checkedAtTimerStart = false;
+  backend.onTimerStarted = [&] {
+    checkedAtTimerStart = true;
+    EXPECT_EQ(GetFile("aircraft.cfg"), kMerged);  // merged before the timer runs
+    EXPECT_FALSE(backend.NewestWindow()->Visible());
+  };
   bool checkedAtShow = false;
   backend.onShow = [&](ui::HeadlessWindow& window) {
     checkedAtShow = true;
@@ -37,6 +43,7 @@ TEST_F(ProgramTest, NormalRunMergesShowsReportsClosesAndStoresTheCentredPosition
 
   EXPECT_EQ(RunProgram("--ignored arguments"), 0);
 
+  EXPECT_TRUE(checkedAtTimerStart);
   EXPECT_TRUE(checkedAtShow);
   EXPECT_EQ(GetFile("aircraft.cfg"), kMerged);
   EXPECT_EQ(Stored("Program"), exePath);

@@ -141,6 +141,7 @@ TimerId HeadlessBackend::StartTimer(unsigned intervalMs, std::function<void()> o
   unsigned interval = std::max(intervalMs, 1u);  // a zero interval must not stall the clock
   timers_[id] = Timer{interval, now_ + interval, std::move(onTick)};
   log_.push_back("timer " + std::to_string(intervalMs) + " started");
+  if (onTimerStarted) onTimerStarted();
   return id;
 }
 
