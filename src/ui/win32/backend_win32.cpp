@@ -180,8 +180,6 @@ class Win32Window : public NativeWindow {
     InvalidateRect(hwnd_, &r, FALSE);
   }
 
-  HWND hwnd() const { return hwnd_; }
-
  private:
   static void RegisterFormClass() {
     WNDCLASSEXA wc = {};
