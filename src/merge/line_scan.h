@@ -1,6 +1,6 @@
-// Finding line ends 16 bytes at a time. Text lines are short, so looking for
-// each LF with its own memchr call costs more than the copying itself; a
-// mask of all LFs in a 16-byte group finds them with a few instructions.
+// Finding line ends a group of bytes at a time. Text lines are short, so
+// looking for each LF with its own memchr call costs more than the copying
+// itself; a mask of all LFs in a group finds them with a few instructions.
 #pragma once
 
 #include <cstddef>
@@ -13,51 +13,60 @@
 
 namespace merge {
 
-constexpr size_t kScanGroup = 16;
+// Lines are short, a few dozen bytes: a group of 64 holds about one line
+// end, so each group costs one mask and about one copy.
+constexpr size_t kScanGroup = 64;
+using GroupMask = uint64_t;
 
-// Bit i set when p[i] is an LF, for the 16 bytes at p: plain integer
+// Bit i set when p[i] is an LF, for the 64 bytes at p: plain integer
 // arithmetic, for processors without SSE2 (32-bit Windows builds).
-inline uint32_t LfMaskPortable(const char* p) {
+inline GroupMask LfMaskPortable(const char* p) {
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "byte order of the masks");
   constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  uint32_t mask = 0;
-  for (int half = 0; half < 2; ++half) {
-    uint64_t word;
-    std::memcpy(&word, p + 8 * half, 8);
-    const uint64_t x = word ^ 0x0A0A0A0A0A0A0A0AULL;             // zero bytes where the LFs are
+  GroupMask mask = 0;
+  for (size_t word = 0; word < kScanGroup / 8; ++word) {
+    uint64_t bytes;
+    std::memcpy(&bytes, p + 8 * word, 8);
+    const uint64_t x = bytes ^ 0x0A0A0A0A0A0A0A0AULL;            // zero bytes where the LFs are
     const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);  // 0x80 in exactly those bytes
     // Gather the eight top bits into one byte, byte k to bit k.
     const uint64_t bits = ((zero >> 7) * 0x0102040810204080ULL) >> 56;
-    mask |= static_cast<uint32_t>(bits) << (8 * half);
+    mask |= bits << (8 * word);
   }
   return mask;
 }
 
-inline uint32_t LfMask(const char* p) {
+inline GroupMask LfMask(const char* p) {
 #if defined(__SSE2__)
-  const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(group, _mm_set1_epi8('\n'))));
+  const __m128i lf = _mm_set1_epi8('\n');
+  GroupMask mask = 0;
+  for (size_t part = 0; part < kScanGroup / 16; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+    const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+    mask |= static_cast<GroupMask>(bits) << (16 * part);
+  }
+  return mask;
 #else
   return LfMaskPortable(p);
 #endif
 }
 
-inline int LowestBit(uint32_t mask) { return __builtin_ctz(mask); }
+inline size_t LowestBit(GroupMask mask) { return static_cast<size_t>(__builtin_ctzll(mask)); }
 
 // Writes `count` bytes from `in` to `out` with each LF as CR LF and returns
-// the bytes written. `out` needs room for 2 * count + 16 bytes: groups are
-// copied whole and the surplus overwritten.
+// the bytes written. `out` needs room for 2 * count + kScanGroup bytes:
+// groups are copied whole and the surplus overwritten.
 inline size_t ExpandLineEnds(const char* in, size_t count, char* out) {
   char* o = out;
   size_t i = 0;
-  // Whole groups while a 16-byte load at any point of the group stays in range.
+  // Whole groups while a group-sized load at any point of the group stays in range.
   for (; i + 2 * kScanGroup <= count; i += kScanGroup) {
-    uint32_t mask = LfMask(in + i);
+    GroupMask mask = LfMask(in + i);
     size_t from = i;
     while (mask != 0) {
       const size_t lf = i + LowestBit(mask);
       mask &= mask - 1;
-      std::memcpy(o, in + from, kScanGroup);  // fixed size: one load, one store
+      std::memcpy(o, in + from, kScanGroup);  // fixed size: a few wide moves
       o += lf - from;
       o[0] = '\r';
       o[1] = '\n';

@@ -17,8 +17,8 @@ TEST(LfMask, BothVersionsMarkExactlyTheLineEnds) {
   for (int round = 0; round < 20000; ++round) {
     char group[kScanGroup];
     for (char& byte : group) byte = kBytes[random() % (round % 2 ? 10 : 4)];
-    uint32_t expected = 0;
-    for (size_t i = 0; i < kScanGroup; ++i) expected |= (group[i] == '\n' ? 1u : 0u) << i;
+    GroupMask expected = 0;
+    for (size_t i = 0; i < kScanGroup; ++i) expected |= GroupMask{group[i] == '\n'} << i;
     ASSERT_EQ(LfMaskPortable(group), expected) << round;
     ASSERT_EQ(LfMask(group), expected) << round;
   }
@@ -26,7 +26,7 @@ TEST(LfMask, BothVersionsMarkExactlyTheLineEnds) {
 
 TEST(ExpandLineEnds, EveryLfBecomesCrLfAtEveryLengthAndOffset) {
   std::mt19937 random(11);
-  for (size_t length = 0; length < 200; ++length) {
+  for (size_t length = 0; length < 400; ++length) {
     std::string in;
     for (size_t i = 0; i < length; ++i)
       in += random() % 5 == 0 ? '\n' : static_cast<char>(random());

@@ -18,10 +18,10 @@ size_t CopyPlainLines(const char* in, size_t count, char* out, size_t& made, uin
   size_t lineStart = 0;
   char* o = out;
   made = 0;
-  // Whole groups while a 16-byte load anywhere in the group stays in range.
+  // Whole groups while a group-sized load anywhere in the group stays in range.
   for (size_t i = 0; i + 2 * kScanGroup <= count; i += kScanGroup) {
     size_t from = i;
-    for (uint32_t mask = LfMask(in + i); mask != 0; mask &= mask - 1) {
+    for (GroupMask mask = LfMask(in + i); mask != 0; mask &= mask - 1) {
       const size_t lf = i + LowestBit(mask);
       if (lf - lineStart >= kPieceLimit) return lineStart;  // a long line: piece by piece
       std::memcpy(o, in + from, kScanGroup);
