@@ -56,8 +56,11 @@ awk_merge='BEGIN { ORS = "\r\n" } { gsub(/\r/, "") }
 FNR == NR { if (/^[[{][Gg][Ee][Nn][Ee][Rr][Aa][Ll][]}]/) nextfile; print; next } { print }'
 printf '%s\n' "$awk_merge" >"$work/merge.awk"
 
-# mean_of CSV ROW: the mean wall time (s) of the ROW-th command of a hyperfine CSV.
+# mean_of / min_of CSV ROW: a wall time (s) of the ROW-th command of a
+# hyperfine CSV (command,mean,stddev,median,user,system,min,max). The quickest
+# run shows a program's own cost best on a machine busy with other work.
 mean_of() { awk -F, -v row="$2" 'NR == row + 1 { print $2 }' "$1"; }
+min_of() { awk -F, -v row="$2" 'NR == row + 1 { print $7 }' "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 cd "$work"
@@ -86,19 +89,19 @@ cat core.cfg >>core.cfg.big && cat core.cfg >>core.cfg.big && mv core.cfg.big co
 rss_kib=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' time.txt)
 input_mib=$(( ($(stat -c %s original.cfg) * 2 + $(stat -c %s core.cfg)) / 1048576 ))
 
-cat_s=$(mean_of "$work/cat.csv" 1)
-merge_s=$(mean_of "$work/cat.csv" 2)
-awk_s=$(mean_of "$work/awk.csv" 1)
-merge_awk_s=$(mean_of "$work/awk.csv" 2)
+# line LABEL CSV_A ROW_A CSV_B ROW_B TARGET: A / B, by means and by quickest runs.
+line() {
+  local a b a_min b_min
+  a=$(mean_of "$2" "$3") b=$(mean_of "$4" "$5")
+  a_min=$(min_of "$2" "$3") b_min=$(min_of "$4" "$5")
+  printf '%-34s %5sx by means (%.3f s / %.3f s), %5sx by quickest runs (%.3f s / %.3f s)%s\n' \
+    "$1" "$(ratio "$a" "$b")" "$a" "$b" "$(ratio "$a_min" "$b_min")" "$a_min" "$b_min" "$6"
+}
 echo
-echo "Results"
-printf 'cfgmerge / cat wall time:            %sx  (%.3f s / %.3f s; target <= 1.5x)\n' \
-  "$(ratio "$merge_s" "$cat_s")" "$merge_s" "$cat_s"
-printf 'awk / cfgmerge wall time:            %sx  (%.3f s / %.3f s; target >= 5x)\n' \
-  "$(ratio "$awk_s" "$merge_awk_s")" "$awk_s" "$merge_awk_s"
-printf 'on disk, cfgmerge / cat:             %sx  (%.3f s / %.3f s)\n' \
-  "$(ratio "$(mean_of "$work/disk.csv" 3)" "$(mean_of "$work/disk.csv" 1)")" "$(mean_of "$work/disk.csv" 3)" "$(mean_of "$work/disk.csv" 1)"
-printf 'on disk, cfgmerge / (cat && sync):   %sx  (%.3f s / %.3f s)\n' \
-  "$(ratio "$(mean_of "$work/disk.csv" 3)" "$(mean_of "$work/disk.csv" 2)")" "$(mean_of "$work/disk.csv" 3)" "$(mean_of "$work/disk.csv" 2)"
+echo "Results (load average at the end: $(cut -d' ' -f1-3 /proc/loadavg))"
+line "cfgmerge / cat, tmpfs:" "$work/cat.csv" 2 "$work/cat.csv" 1 "; target <= 1.5x"
+line "awk / cfgmerge, tmpfs:" "$work/awk.csv" 1 "$work/awk.csv" 2 "; target >= 5x"
+line "cfgmerge / cat, disk:" "$work/disk.csv" 3 "$work/disk.csv" 1 ""
+line "cfgmerge / (cat && sync), disk:" "$work/disk.csv" 3 "$work/disk.csv" 2 ""
 printf 'cfgmerge peak RSS on %d MiB input:  %.1f MiB (target < 8 MiB)\n' "$input_mib" \
   "$(awk -v k="$rss_kib" 'BEGIN { print k / 1024 }')"
