@@ -16,8 +16,9 @@ constexpr int kUsageError = 2;
 const char kUsage[] =
     "Usage: cfgmerge [--dry-run] [--backup] [DIR]\n"
     "Rebuild DIR/aircraft.cfg from its own lines ahead of the first line that\n"
-    "begins with \"[General]\", followed by the whole of DIR/core.cfg, with CR LF\n"
-    "line ends. DIR defaults to the current directory. The new text is made in\n"
+    "begins with \"[General]\" (in any case, and { or } for either bracket),\n"
+    "followed by the whole of DIR/core.cfg, with CR LF line ends. DIR defaults\n"
+    "to the current directory. The new text is made in\n"
     "DIR/core_tmp.cfg and then replaces aircraft.cfg in one step, so aircraft.cfg\n"
     "always holds either its old text or the new one.\n"
     "\n"
