@@ -39,15 +39,13 @@ bool Contains(const std::vector<std::string>& failed, const char* name) {
 
 void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
 
-// The checks after one faulty run.
-void CheckRun(const Scenario& s, const MergeOutcome& outcome, const FaultFileOps& ops,
-              const ConfigFileSet& files) {
-  const Bytes aircraft = TestFolder::Get(files.AircraftCfgPath);
+// core_tmp.cfg after one faulty run: kept with the core text when
+// aircraft.cfg did not open (empty when core.cfg did not open either), else
+// gone unless its removal was among the failures.
+void CheckTemp(const Scenario& s, const MergeOutcome& outcome, const FaultFileOps& ops,
+               const ConfigFileSet& files) {
   const Bytes temp = TestFolder::Get(files.TempCfgPath);
-  EXPECT_EQ(TestFolder::Get(files.CoreCfgPath), s.core);
   if (outcome.status == MergeStatus::AircraftNotOpened) {
-    // Nothing replaced; core_tmp.cfg stays with the core text (empty when
-    // core.cfg did not open either).
     const std::string core = s.core ? model::Merge("", *s.core) : std::string();
     const bool opensFailed = Contains(ops.Failed(), "OpenForReading");
     ASSERT_TRUE(temp.has_value());
@@ -55,8 +53,14 @@ void CheckRun(const Scenario& s, const MergeOutcome& outcome, const FaultFileOps
   } else if (temp) {
     EXPECT_TRUE(Contains(ops.Failed(), "Delete")) << outcome.Describe();
   }
+}
+
+// aircraft.cfg after one faulty run: exactly the old or the new bytes (never
+// created when missing), and the outcome says which.
+void CheckAircraft(const Scenario& s, const MergeOutcome& outcome, const ConfigFileSet& files) {
+  const Bytes aircraft = TestFolder::Get(files.AircraftCfgPath);
   if (!s.aircraft) {
-    EXPECT_EQ(aircraft, std::nullopt);  // never created
+    EXPECT_EQ(aircraft, std::nullopt);
     EXPECT_FALSE(outcome.Rebuilt());
     return;
   }
@@ -66,6 +70,13 @@ void CheckRun(const Scenario& s, const MergeOutcome& outcome, const FaultFileOps
   if (!outcome.Rebuilt()) {
     EXPECT_TRUE(!outcome.path.empty() && !outcome.action.empty());
   }
+}
+
+void CheckRun(const Scenario& s, const MergeOutcome& outcome, const FaultFileOps& ops,
+              const ConfigFileSet& files) {
+  EXPECT_EQ(TestFolder::Get(files.CoreCfgPath), s.core);
+  CheckTemp(s, outcome, ops, files);
+  CheckAircraft(s, outcome, files);
 }
 
 class FaultLoop : public ::testing::TestWithParam<Scenario> {};
