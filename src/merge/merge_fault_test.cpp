@@ -56,7 +56,8 @@ void CheckTemp(const Scenario& s, const MergeOutcome& outcome, const FaultFileOp
 }
 
 // aircraft.cfg after one faulty run: exactly the old or the new bytes (never
-// created when missing), and the outcome says which.
+// created when missing, never replaced without core.cfg), and the outcome
+// says which.
 void CheckAircraft(const Scenario& s, const MergeOutcome& outcome, const ConfigFileSet& files) {
   const Bytes aircraft = TestFolder::Get(files.AircraftCfgPath);
   if (!s.aircraft) {
@@ -64,7 +65,12 @@ void CheckAircraft(const Scenario& s, const MergeOutcome& outcome, const ConfigF
     EXPECT_FALSE(outcome.Rebuilt());
     return;
   }
-  const std::string merged = model::Merge(*s.aircraft, s.core.value_or(""));
+  if (!s.core) {  // never cut down to its head
+    EXPECT_EQ(aircraft, s.aircraft);
+    EXPECT_FALSE(outcome.Rebuilt());
+    return;
+  }
+  const std::string merged = model::Merge(*s.aircraft, *s.core);
   ASSERT_TRUE(aircraft == s.aircraft || aircraft == merged) << outcome.Describe();
   EXPECT_EQ(outcome.Rebuilt(), aircraft == merged) << outcome.Describe();
   if (!outcome.Rebuilt()) {
