@@ -56,7 +56,8 @@ void CheckTemp(const Scenario& s, const MergeOutcome& outcome, const FaultFileOp
 }
 
 // aircraft.cfg after one faulty run: exactly the old or the new bytes (never
-// created when missing, never replaced without core.cfg), and the outcome
+// created when missing, never replaced without core.cfg or when read-only),
+// and the outcome
 // says which.
 void CheckAircraft(const Scenario& s, const MergeOutcome& outcome, const ConfigFileSet& files) {
   const Bytes aircraft = TestFolder::Get(files.AircraftCfgPath);
@@ -65,7 +66,7 @@ void CheckAircraft(const Scenario& s, const MergeOutcome& outcome, const ConfigF
     EXPECT_FALSE(outcome.Rebuilt());
     return;
   }
-  if (!s.core) {  // never cut down to its head
+  if (!s.core || s.readOnly) {  // never cut down to its head; read-only stays
     EXPECT_EQ(aircraft, s.aircraft);
     EXPECT_FALSE(outcome.Rebuilt());
     return;
