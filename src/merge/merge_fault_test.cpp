@@ -57,8 +57,7 @@ void CheckTemp(const Scenario& s, const MergeOutcome& outcome, const FaultFileOp
 
 // aircraft.cfg after one faulty run: exactly the old or the new bytes (never
 // created when missing, never replaced without core.cfg or when read-only),
-// and the outcome
-// says which.
+// and the outcome says which.
 void CheckAircraft(const Scenario& s, const MergeOutcome& outcome, const ConfigFileSet& files) {
   const Bytes aircraft = TestFolder::Get(files.AircraftCfgPath);
   if (!s.aircraft) {
