@@ -43,6 +43,14 @@ start_program() {
 
 program_ended() { ! process_alive "$PROGRAM"; }
 
+# program_state: for failure messages, whether the program still runs and
+# what it wrote to stderr.
+program_state() {
+  if program_ended; then echo -n "the program has ended"; else echo -n "the program runs"; fi
+  [[ -s "$E2E_TMP/stderr" ]] && echo -n "; stderr: $(head -c 2000 "$E2E_TMP/stderr")"
+  echo
+}
+
 # wait_program_exit: waits (generously) for the program to end and sets
 # EXIT_STATUS (not in a subshell: only this shell can wait for it).
 # shellcheck disable=SC2034 # EXIT_STATUS is read by the scripts that source this one

@@ -6,49 +6,47 @@
 # position far off the screen shows in the same place.
 source "$(dirname "$0")/gui_linux_lib.sh"
 
+# Shots of the window's place and a margin of 2 px around it, as raw RGB, by
+# the small grabber built beside these tests: it records each change far
+# quicker than a shell loop could, so every state of a window that lasts two
+# seconds is seen even on a busy machine.
+[[ -x ${OSTERLIN_GRAB:-} ]] || fail "OSTERLIN_GRAB does not name the grabber"
+
 start_xvfb 1024x768x24
 
 # The window's place on a 1024x768 screen: ((1024 - 420) / 2, (768 - 108) / 2).
 LEFT=302
 TOP=330
+MARGIN=2
+AREA=($((LEFT - MARGIN)) $((TOP - MARGIN)) $((420 + 2 * MARGIN)) $((108 + 2 * MARGIN)))
 FACE=212,208,200
 HIGHLIGHT=255,255,255
 SHADOW=128,128,128
 DARK_SHADOW=64,64,64
 LIGHT=212,208,200
 
-# Shots are the window's rectangle of the screen as raw RGB, taken by the
-# small grabber built beside these tests ($OSTERLIN_GRAB) and read straight
-# from the file, so that polling keeps up with a window that lasts two
-# seconds on a busy machine.
-[[ -x ${OSTERLIN_GRAB:-} ]] || fail "OSTERLIN_GRAB does not name the grabber"
-shot=0
-take_shot() {
-  ((++shot))
-  SHOT="$E2E_TMP/shot$shot.rgb"
-  "$OSTERLIN_GRAB" "$LEFT" "$TOP" 420 108 "$SHOT"
-}
-
-# window_pixel X Y: the colour at (X, Y) of the window in the last shot.
+# window_pixel X Y: the colour at (X, Y) of the window in $SHOT.
 window_pixel() {
-  od -An -tu1 -j $(((420 * $2 + $1) * 3)) -N3 "$SHOT" | awk '{ print $1 "," $2 "," $3 }'
+  od -An -tu1 -j $(((AREA[2] * (MARGIN + $2) + MARGIN + $1) * 3)) -N3 "$SHOT" |
+    awk '{ print $1 "," $2 "," $3 }'
 }
 
-# window_painted: the last shot shows the window's client edge and face.
+# colour_count X Y W H HEX: how many pixels of that area of the window in $SHOT
+# have exactly that colour (RRGGBB).
+colour_count() {
+  convert -size "${AREA[2]}x${AREA[3]}" -depth 8 "rgb:$SHOT" \
+    -crop "$3x$4+$((MARGIN + $1))+$((MARGIN + $2))" +repage txt:- | grep -c " #$5 " || true
+}
+
 window_painted() {
   [[ $(window_pixel 200 90) == "$FACE" && $(window_pixel 0 54) == "$SHADOW" ]]
 }
 
-# status_area: a digest of the status caption's rows (22 to 48) of the last shot.
-status_area() {
-  dd if="$SHOT" bs=$((420 * 3)) skip=22 count=27 status=none | md5sum
-}
-
-# colour_count X Y W H HEX: how many pixels of that area of the window have
-# exactly that colour (RRGGBB).
-colour_count() {
-  convert -size 420x108 -depth 8 "rgb:$SHOT" -crop "$3x$4+$1+$2" +repage txt:- |
-    grep -c " #$5 " || true
+# The status caption's tail (x 140 to 270): white only while the long start
+# caption shows.
+start_caption_shown() { (($(colour_count 140 20 130 30 FFFFFF) > 20)); }
+done_caption_shown() {
+  (($(colour_count 140 20 130 30 FFFFFF) == 0 && $(colour_count 24 20 100 30 FFFFFF) > 20))
 }
 
 check_frame() {
@@ -70,18 +68,6 @@ check_frame() {
      $(window_pixel 200 107) == "$HIGHLIGHT" ]] || fail "the top or bottom bevels are wrong"
 }
 
-# The window itself: exactly 420x108 at the centred place, with no frame.
-check_geometry() {
-  local id geometry
-  id=$(visible_windows Halvane)
-  [[ $(wc -w <<<"$id") -eq 1 ]] || fail "not one window named Halvane: $id"
-  geometry=$(xwininfo -id "$id" | awk '
-    /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-    /Width:/ { w = $NF } /Height:/ { h = $NF } /Border width:/ { b = $NF }
-    END { print x "," y " " w "x" h " border " b }')
-  [[ $geometry == "$LEFT,$TOP 420x108 border 0" ]] || fail "the window is at $geometry"
-}
-
 # Shadowed captions: white faces with black shadows on the button face.
 check_captions() {
   local white black
@@ -97,36 +83,42 @@ check_captions() {
 }
 
 run_once() {
+  echo "run $1" >&2
   make_aircraft
+  rm -f "$E2E_TMP"/state*
+  local empty=$E2E_TMP/empty
+  "$OSTERLIN_GRAB" shot "${AREA[@]}" "$empty" || fail "no shot of the empty screen"
   start_program
-  window_mapped() { [[ -n $(visible_windows Halvane) ]]; }
-  wait_for 30 window_mapped || fail "the window did not show"
-  check_geometry
-  shown() { take_shot && window_painted; }
-  wait_for 30 shown || fail "the window was not painted"
-  local working=$SHOT first
-  first=$(status_area)
-  # The caption changes while the window stays.
-  status_changed() {
-    take_shot
-    window_painted ||
-      fail "the window went before its caption changed ($(window_pixel 0 54), $(window_pixel 200 90) in shot $shot)"
-    [[ $(status_area) != "$first" ]]
-  }
-  wait_for 30 status_changed || fail "the status caption did not change"
-  local done=$SHOT
 
-  # The shots are looked at closely once taken: the window lasts two seconds.
+  # The screen's next states, recorded without a gap while the program runs:
+  # the window (perhaps mapped a moment before it is painted), then its
+  # caption at the first tick, then the window gone.
+  "$OSTERLIN_GRAB" states "${AREA[@]}" "$empty" 3 "$E2E_TMP/state" ||
+    fail "the screen changed less than three times; $(program_state)"
+  local working=$E2E_TMP/state1 done=$E2E_TMP/state2
   SHOT=$working
+  if ! window_painted; then
+    working=$E2E_TMP/state2 done=$E2E_TMP/state3
+    SHOT=$working
+  fi
+  window_painted || fail "the window was not painted"
+  # Exactly 420x108 at (LEFT, TOP): all of it changed, none of the margin.
+  local covers
+  covers=$("$OSTERLIN_GRAB" box "${AREA[2]}" "$empty" "$SHOT")
+  [[ $covers == "$MARGIN $MARGIN $((MARGIN + 420)) $((MARGIN + 108))" ]] ||
+    fail "the window covers $covers of the area around ($LEFT, $TOP), not all of 420x108"
+
+  SHOT=$working
+  start_caption_shown || fail "the window did not show the start caption first"
   check_frame
   check_captions
   SHOT=$done
-  check_frame
-  check_captions
+  window_painted || fail "the window went before its caption changed; $(program_state)"
   # "...Done..." is shorter than the start caption: what was left of the
   # longer text must have been painted over.
-  (($(colour_count 140 20 130 30 FFFFFF) == 0)) ||
-    fail "the start caption was not erased at the first tick"
+  done_caption_shown || fail "the status caption did not turn to the shorter one"
+  check_frame
+  check_captions
 
   wait_program_exit
   ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
@@ -139,9 +131,9 @@ run_once() {
   [[ ! -s "$E2E_TMP/stderr" ]] || fail "the program wrote to stderr: $(cat "$E2E_TMP/stderr")"
 }
 
-run_once
+run_once "with no stored position"
 
 # A stored position far off the screen changes nothing.
 sed -i -e 's/^"Top"="330"/"Top"="-5000"/' -e 's/^"Left"="302"/"Left"="9000"/' "$STORE"
 [[ $(store_value Top) == '"Top"="-5000"' ]] || fail "could not prepare the store"
-run_once
+run_once "with a stored position far off the screen"

@@ -4,8 +4,11 @@
 #include <FL/fl_draw.H>
 #include <FL/fl_utf8.h>
 #include <FL/x.H>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 
 #include "ui/exception.h"
@@ -52,29 +55,44 @@ std::string ToUtf8(const std::string& ansi) {
 
 namespace {
 
-// FLTK's timeouts carry a bare pointer; a timer is found again by its id, so a
-// timer stopped from its own tick (or before a pending timeout) is simply gone.
+// Each timer is a periodic timerfd watched by FLTK's loop. Expiries stay on
+// the grid of the start time plus whole periods and missed ones collapse into
+// one tick, as with SetTimer. (FLTK 1.3's own timeouts fire at once after one
+// more than a period late, so a busy start would bring two ticks together.)
 struct Timer {
-  double seconds = 1.0;
+  int fd = -1;
   std::function<void()> onTick;
 };
 
+// A timer is found again by its id, so a timer stopped from its own tick is
+// simply gone.
 std::map<TimerId, Timer>& Timers() {
   static auto* timers = new std::map<TimerId, Timer>;
   return *timers;
 }
 
-void* TimeoutData(TimerId id) { return reinterpret_cast<void*>(id); }
+void* TimerData(TimerId id) { return reinterpret_cast<void*>(id); }
 
-void OnTimeout(void* data) {
-  auto id = reinterpret_cast<TimerId>(data);
-  auto found = Timers().find(id);
+void OnTimerReadable(int fd, void* data) {
+  auto found = Timers().find(reinterpret_cast<TimerId>(data));
   if (found == Timers().end()) return;
-  // Re-armed before the tick runs: a tick that opens a modal box keeps
-  // receiving the next expiries inside the box's loop, as with SetTimer.
-  Fl::repeat_timeout(found->second.seconds, OnTimeout, data);
-  std::function<void()> onTick = found->second.onTick;  // the tick may stop it
+  std::uint64_t expiries = 0;
+  if (read(fd, &expiries, sizeof expiries) != sizeof expiries) return;  // none pending
+  std::function<void()> onTick = found->second.onTick;                  // the tick may stop it
   onTick();
+}
+
+// A periodic timerfd, or -1 when the system has none to give.
+int OpenPeriodicTimer(unsigned intervalMs) {
+  int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (fd < 0) return -1;
+  itimerspec spec{};
+  spec.it_interval.tv_sec = intervalMs / 1000;
+  spec.it_interval.tv_nsec = static_cast<long>(intervalMs % 1000) * 1000000;
+  spec.it_value = spec.it_interval;
+  if (timerfd_settime(fd, 0, &spec, nullptr) == 0) return fd;
+  close(fd);
+  return -1;
 }
 
 // Windows raises shorter intervals to USER_TIMER_MINIMUM; a zero interval
@@ -143,16 +161,20 @@ std::unique_ptr<NativeWindow> FltkBackend::CreateNativeWindow(const WindowSpec& 
 
 TimerId FltkBackend::StartTimer(unsigned intervalMs, std::function<void()> onTick) {
   static TimerId lastId = 0;
+  int fd = OpenPeriodicTimer(std::max(intervalMs, kMinimumIntervalMs));
+  if (fd < 0) return 0;
   TimerId id = ++lastId;
-  double seconds = std::max(intervalMs, kMinimumIntervalMs) / 1000.0;
-  Timers()[id] = Timer{seconds, std::move(onTick)};
-  Fl::add_timeout(seconds, OnTimeout, TimeoutData(id));
+  Timers()[id] = Timer{fd, std::move(onTick)};
+  Fl::add_fd(fd, FL_READ, OnTimerReadable, TimerData(id));
   return id;
 }
 
 void FltkBackend::StopTimer(TimerId timer) {
-  if (Timers().erase(timer) == 0) return;
-  Fl::remove_timeout(OnTimeout, TimeoutData(timer));
+  auto found = Timers().find(timer);
+  if (found == Timers().end()) return;
+  Fl::remove_fd(found->second.fd);
+  close(found->second.fd);
+  Timers().erase(found);
 }
 
 void FltkBackend::ShowMessageBox(const std::string& caption, const std::string& text) {

@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace ui {
 namespace {
@@ -268,6 +269,18 @@ TEST(FltkBackend, TimersArePeriodicAndStopFromTheirOwnTick) {
   EXPECT_TRUE(PollUntil([&] { return probeTicks >= 5; }));
   backend.StopTimer(probe);
   EXPECT_EQ(runningTicks, ticksAtStop);
+}
+
+// A thread kept busy past several expiries gets one tick for them, and the
+// next one only at the next whole period, as SetTimer gives them.
+TEST(FltkBackend, MissedExpiriesCollapseIntoOneTick) {
+  Backend& backend = PlatformBackend();
+  int ticks = 0;
+  TimerId timer = backend.StartTimer(100, [&] { ++ticks; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(450));  // busy: no loop runs
+  Fl::wait(0.0);
+  backend.StopTimer(timer);
+  EXPECT_EQ(ticks, 1);
 }
 
 // The loop ends right after the handler that posted the quit, not at the next
