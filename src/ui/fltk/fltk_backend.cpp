@@ -99,15 +99,6 @@ int OpenPeriodicTimer(unsigned intervalMs) {
 // would otherwise spin.
 constexpr unsigned kMinimumIntervalMs = 10;
 
-// Fl::wait runs the due timeouts first and then sleeps until the next event
-// or timeout, so a quit posted from a tick would wait out a whole interval. An
-// idle callback makes the wait that runs it return at once; this one stays for
-// a single wait.
-int wakeCalls = 0;
-void WakeLoop(void*) {
-  if (++wakeCalls > 1) Fl::remove_idle(WakeLoop);
-}
-
 constexpr double kForever = 1e20;
 
 }  // namespace
@@ -187,19 +178,15 @@ void FltkBackend::ShowMessageBox(const std::string& caption, const std::string& 
 
 void FltkBackend::RunMessageLoop() {
   // Fl::wait() without a time returns at once while no window is shown;
-  // with one it always waits for the next event or timeout.
+  // with one it waits for the next event, timer or timeout, and returns once
+  // their handlers have run, so a quit posted by any of them is seen at once.
   while (!quitPosted_) Fl::wait(kForever);
   quitPosted_ = false;  // the quit message has been taken
-  Fl::remove_idle(WakeLoop);
 }
 
 // The exit code travels through the program's own return value, not through
 // the loop.
-void FltkBackend::PostQuit(int /*exitCode*/) {
-  quitPosted_ = true;
-  wakeCalls = 0;
-  if (!Fl::has_idle(WakeLoop)) Fl::add_idle(WakeLoop);
-}
+void FltkBackend::PostQuit(int /*exitCode*/) { quitPosted_ = true; }
 
 }  // namespace fltk
 }  // namespace ui
