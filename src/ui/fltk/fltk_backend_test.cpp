@@ -15,7 +15,9 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -269,6 +271,22 @@ TEST(FltkBackend, TimersArePeriodicAndStopFromTheirOwnTick) {
   EXPECT_TRUE(PollUntil([&] { return probeTicks >= 5; }));
   backend.StopTimer(probe);
   EXPECT_EQ(runningTicks, ticksAtStop);
+}
+
+// Each timer holds a descriptor; when the process can open no more, there is
+// no timer to be had, and the platform layer reports it.
+TEST(FltkBackend, StartTimerReturnsZeroWhenNoTimerCanBeHad) {
+  int lowestFree = open("/dev/null", O_RDONLY);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit none = saved;
+  none.rlim_cur = static_cast<rlim_t>(lowestFree);  // every lower number is taken
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  TimerId timer = PlatformBackend().StartTimer(10, [] {});
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(timer, 0u);
 }
 
 // A thread kept busy past several expiries gets one tick for them, and the
