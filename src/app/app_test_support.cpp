@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/winmain.h"
+#include "ui/headless/headless_application.h"
 
 namespace app {
 extern const char kUnit1Layout[];
@@ -42,14 +43,7 @@ ProgramTest::ProgramTest() : folder(NewFolder()) {
   SetExecutablePathForTesting(&exePath);
   settings::SetPlatformRegistryForTesting(&registry);
   layouts["TFORM1"] = app::kUnit1Layout;
-  app =
-      std::make_unique<TApplication>([this]() -> ui::Backend& { return backend; },
-                                     [this](const std::string& name) -> std::optional<std::string> {
-                                       auto found = layouts.find(name);
-                                       if (found == layouts.end()) return std::nullopt;
-                                       return found->second;
-                                     });
-  app->SetTitle("Osterlin");
+  app = ui::MakeHeadlessApplication(backend, layouts);
   Application = app.get();
   Form1 = nullptr;
   PutFile("aircraft.cfg", kAircraft);

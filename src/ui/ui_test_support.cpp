@@ -1,16 +1,10 @@
 #include "ui/ui_test_support.h"
+#include "ui/headless/headless_application.h"
 
 namespace uitest {
 
 HeadlessApplicationTest::HeadlessApplicationTest() : saved_(Application) {
-  app =
-      std::make_unique<TApplication>([this]() -> ui::Backend& { return backend; },
-                                     [this](const std::string& name) -> std::optional<std::string> {
-                                       auto found = layouts.find(name);
-                                       if (found == layouts.end()) return std::nullopt;
-                                       return found->second;
-                                     });
-  app->SetTitle("Osterlin");
+  app = ui::MakeHeadlessApplication(backend, layouts);
   Application = app.get();
   layouts["TTESTFORM"] = kTestFormLayout;
 }
