@@ -330,8 +330,8 @@ TEST_F(ProgramTest, LayoutBuildsTheDesignedWindow) {
   EXPECT_FALSE(f.Font().Bold);
   EXPECT_EQ(f.PixelsPerInch, 96);
   EXPECT_EQ(f.TextHeight, 13);
-  EXPECT_EQ(backend.NewestWindow()->Spec().caption, "Halvane");
-  EXPECT_EQ(backend.NewestWindow()->Spec().size, (ui::Size{420, 108}));
+  EXPECT_EQ(backend.NewestWindow()->CreatedWith().caption, "Halvane");
+  EXPECT_EQ(backend.NewestWindow()->CreatedWith().size, (ui::Size{420, 108}));
 
   EXPECT_EQ(f.Panel1->Align(), alClient);
   EXPECT_EQ(f.Panel1->Width(), 420);
@@ -446,7 +446,7 @@ TEST_F(ProgramTest, WindowPaintsTheBevelledPanelAndTheShadowedCaptions) {
 // grows by 17/13, and the window is centred at its scaled size.
 TEST_F(ProgramTest, LayoutScalesWithTheSystemsTextHeight) {
   backend.SetTextScalePercent(125);
-  ASSERT_EQ(backend.TextHeight(TFont().Spec(backend)), 17);
+  ASSERT_EQ(backend.TextHeight(TFont().ToFontSpec(backend)), 17);
   EXPECT_EQ(RunProgram(), 0);
   EXPECT_EQ(Form1->Width(), 549);        // 420 * 17 / 13 = 549.2
   EXPECT_EQ(Form1->Height(), 141);       // 108 * 17 / 13 = 141.2

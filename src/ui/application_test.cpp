@@ -27,8 +27,8 @@ TEST_F(ApplicationTest, CreateFormFillsTheReferenceBeforeConstructionAndMakesThe
   EXPECT_EQ(gForm->Owner(), app.get());
   ASSERT_EQ(backend.WindowsCreated(), 1);
   EXPECT_FALSE(backend.NewestWindow()->Visible());
-  EXPECT_EQ(backend.NewestWindow()->Spec().caption, "Test");
-  EXPECT_EQ(backend.NewestWindow()->Spec().size, (ui::Size{200, 80}));
+  EXPECT_EQ(backend.NewestWindow()->CreatedWith().caption, "Test");
+  EXPECT_EQ(backend.NewestWindow()->CreatedWith().size, (ui::Size{200, 80}));
 
   TTestForm* second = nullptr;
   app->CreateForm(second);

@@ -96,7 +96,7 @@ class Backend {
 
   // Creates the window hidden. Throws an Exception when it cannot be created
   // (for example, no display).
-  virtual std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& spec,
+  virtual std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& window,
                                                            WindowEvents& events) = 0;
 
   // Starts a periodic timer whose expiries call `onTick` on the GUI thread.

@@ -41,14 +41,14 @@ ui::Rgb ColorToRgb(TColor color, ui::Backend& backend) {
                  static_cast<std::uint8_t>(value >> 16)};
 }
 
-ui::FontSpec TFont::Spec(ui::Backend& backend) const {
-  ui::FontSpec spec;
-  spec.name = Name;
-  spec.height = Height;
-  spec.bold = Bold;
-  spec.color = ColorToRgb(Color, backend);
-  spec.charset = Charset;
-  return spec;
+ui::FontSpec TFont::ToFontSpec(ui::Backend& backend) const {
+  ui::FontSpec font;
+  font.name = Name;
+  font.height = Height;
+  font.bold = Bold;
+  font.color = ColorToRgb(Color, backend);
+  font.charset = Charset;
+  return font;
 }
 
 int ui::ScaleInt(int a, int b, int c) {

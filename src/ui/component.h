@@ -43,7 +43,7 @@ struct TFont {
   int Charset = DEFAULT_CHARSET;
   bool Bold = false;  // Style: only fsBold is supported
 
-  ui::FontSpec Spec(ui::Backend& backend) const;
+  ui::FontSpec ToFontSpec(ui::Backend& backend) const;
 };
 
 class TComponent : public TObject {

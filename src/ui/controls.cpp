@@ -65,7 +65,7 @@ ui::Size TLabel::MeasureCaption() {
   // height and stays visible in a designer.
   const std::string& text = caption_.empty() ? std::string(" ") : caption_;
   ui::Backend& backend = Backend();
-  return backend.TextExtent(Font().Spec(backend), text);
+  return backend.TextExtent(Font().ToFontSpec(backend), text);
 }
 
 void TLabel::AdjustBounds() {
@@ -84,7 +84,7 @@ void TLabel::PaintTo(ui::Canvas& canvas, int x, int y) {
     canvas.FillRect(ui::Rect{left, top, left + Width(), top + Height()}, back);
   }
   if (caption_.empty()) return;
-  ui::FontSpec font = Font().Spec(backend);
+  ui::FontSpec font = Font().ToFontSpec(backend);
   int textWidth = backend.TextExtent(font, caption_).cx;
   if (alignment_ == taRightJustify) left += Width() - textWidth;
   if (alignment_ == taCenter) left += (Width() - textWidth) / 2;

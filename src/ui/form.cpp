@@ -52,10 +52,10 @@ void TForm::SetClientHeight(int height) { SetHeight(height); }
 
 void TForm::HandleNeeded() {
   if (window_) return;
-  ui::WindowSpec spec;
-  spec.caption = caption_;
-  spec.size = ui::Size{Width(), Height()};
-  window_ = Application->Backend().CreateNativeWindow(spec, *this);
+  ui::WindowSpec window;
+  window.caption = caption_;
+  window.size = ui::Size{Width(), Height()};
+  window_ = Application->Backend().CreateNativeWindow(window, *this);
 }
 
 void TForm::Show() {

@@ -299,7 +299,7 @@ void TForm::ReadLayout(const std::string& className, const PublishedTable& publi
 void TForm::ScaleToTextHeight() {
   if (TextHeight <= 0) return;
   ui::Backend& backend = Application->Backend();
-  int actual = backend.TextHeight(Font().Spec(backend));
+  int actual = backend.TextHeight(Font().ToFontSpec(backend));
   if (actual <= 0 || actual == TextHeight) return;
   for (int i = 0; i < ControlCount(); ++i) Controls(i)->ChangeScale(actual, TextHeight);
   SetBounds(Left(), Top(), ui::ScaleInt(Width(), actual, TextHeight),

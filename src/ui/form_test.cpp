@@ -253,7 +253,7 @@ TEST_F(FormTest, SystemCloseRequestRunsTheSameCloseAndReportsItsFailure) {
 // label fonts by actual/13 (rounding halves away from zero); the form's own font stays.
 TEST_F(FormTest, LayoutScalesWhenTheFormFontsTextHeightDiffers) {
   backend.SetTextScalePercent(125);
-  ASSERT_EQ(backend.TextHeight(TFont().Spec(backend)), 17);
+  ASSERT_EQ(backend.TextHeight(TFont().ToFontSpec(backend)), 17);
   TTestForm* form = CreateMainForm();
   EXPECT_EQ(form->Width(), 262);          // 200 * 17 / 13 = 261.5
   EXPECT_EQ(form->Height(), 105);         // 80 * 17 / 13 = 104.6
@@ -267,7 +267,7 @@ TEST_F(FormTest, LayoutScalesWhenTheFormFontsTextHeightDiffers) {
   EXPECT_EQ(form->Label2->Left() + form->Label2->Width(), 131 + 65);
   EXPECT_EQ(form->Font().Height, -11);
   ASSERT_NE(backend.NewestWindow(), nullptr);
-  EXPECT_EQ(backend.NewestWindow()->Spec().size, (ui::Size{262, 105}));
+  EXPECT_EQ(backend.NewestWindow()->CreatedWith().size, (ui::Size{262, 105}));
 }
 
 TEST_F(FormTest, LayoutIsNotScaledAtItsOwnTextHeight) {

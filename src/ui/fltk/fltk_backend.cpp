@@ -86,11 +86,11 @@ void OnTimerReadable(int fd, void* data) {
 int OpenPeriodicTimer(unsigned intervalMs) {
   int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   if (fd < 0) return -1;
-  itimerspec spec{};
-  spec.it_interval.tv_sec = intervalMs / 1000;
-  spec.it_interval.tv_nsec = static_cast<long>(intervalMs % 1000) * 1000000;
-  spec.it_value = spec.it_interval;
-  if (timerfd_settime(fd, 0, &spec, nullptr) == 0) return fd;
+  itimerspec timing{};
+  timing.it_interval.tv_sec = intervalMs / 1000;
+  timing.it_interval.tv_nsec = static_cast<long>(intervalMs % 1000) * 1000000;
+  timing.it_value = timing.it_interval;
+  if (timerfd_settime(fd, 0, &timing, nullptr) == 0) return fd;
   close(fd);
   return -1;
 }
@@ -144,10 +144,10 @@ Rgb FltkBackend::GetSystemColor(SystemColor color) {
   return {};
 }
 
-std::unique_ptr<NativeWindow> FltkBackend::CreateNativeWindow(const WindowSpec& spec,
+std::unique_ptr<NativeWindow> FltkBackend::CreateNativeWindow(const WindowSpec& window,
                                                               WindowEvents& events) {
   RequireDisplay();
-  return CreateFltkWindow(spec, events, fonts_);
+  return CreateFltkWindow(window, events, fonts_);
 }
 
 TimerId FltkBackend::StartTimer(unsigned intervalMs, std::function<void()> onTick) {

@@ -50,7 +50,7 @@ class FontTable {
 // Ascent + descent of the current FLTK font: what Windows reports as tmHeight.
 int CurrentTextHeight();
 
-std::unique_ptr<NativeWindow> CreateFltkWindow(const WindowSpec& spec, WindowEvents& events,
+std::unique_ptr<NativeWindow> CreateFltkWindow(const WindowSpec& window, WindowEvents& events,
                                                FontTable& fonts);
 
 // The modal box with the message and one OK button; the display must be open.
@@ -62,7 +62,7 @@ class FltkBackend : public Backend {
   Size TextExtent(const FontSpec& font, const std::string& text) override;
   int TextHeight(const FontSpec& font) override;
   Rgb GetSystemColor(SystemColor color) override;
-  std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& spec,
+  std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& window,
                                                    WindowEvents& events) override;
   TimerId StartTimer(unsigned intervalMs, std::function<void()> onTick) override;
   void StopTimer(TimerId timer) override;

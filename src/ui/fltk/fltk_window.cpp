@@ -35,10 +35,10 @@ class FltkCanvas : public Canvas {
 // draws comes from the platform layer's painting.
 class BorderlessWindow : public Fl_Double_Window {
  public:
-  BorderlessWindow(const WindowSpec& spec, WindowEvents& events, FontTable& fonts)
-      : Fl_Double_Window(spec.size.cx, spec.size.cy), events_(events), fonts_(fonts) {
+  BorderlessWindow(const WindowSpec& window, WindowEvents& events, FontTable& fonts)
+      : Fl_Double_Window(window.size.cx, window.size.cy), events_(events), fonts_(fonts) {
     end();
-    copy_label(ToUtf8(spec.caption).c_str());
+    copy_label(ToUtf8(window.caption).c_str());
     border(0);
     callback(OnCloseRequest, this);
   }
@@ -67,8 +67,8 @@ class BorderlessWindow : public Fl_Double_Window {
 
 class FltkNativeWindow : public NativeWindow {
  public:
-  FltkNativeWindow(const WindowSpec& spec, WindowEvents& events, FontTable& fonts)
-      : window_(spec, events, fonts) {}
+  FltkNativeWindow(const WindowSpec& window, WindowEvents& events, FontTable& fonts)
+      : window_(window, events, fonts) {}
 
   void Show(int left, int top) override {
     window_.PlaceAt(left, top);
@@ -85,9 +85,9 @@ class FltkNativeWindow : public NativeWindow {
 
 }  // namespace
 
-std::unique_ptr<NativeWindow> CreateFltkWindow(const WindowSpec& spec, WindowEvents& events,
+std::unique_ptr<NativeWindow> CreateFltkWindow(const WindowSpec& window, WindowEvents& events,
                                                FontTable& fonts) {
-  return std::make_unique<FltkNativeWindow>(spec, events, fonts);
+  return std::make_unique<FltkNativeWindow>(window, events, fonts);
 }
 
 }  // namespace ui::fltk

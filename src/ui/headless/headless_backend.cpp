@@ -40,9 +40,9 @@ long long RoundedScale(long long value, long long numerator, long long denominat
 
 // --- HeadlessWindow -----------------------------------------------------------
 
-HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, const WindowSpec& spec,
+HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, const WindowSpec& window,
                                WindowEvents& events)
-    : backend_(backend), spec_(spec), events_(events) {
+    : backend_(backend), window_(window), events_(events) {
   backend_.windows_.push_back(this);
   ++backend_.windowsCreated_;
   backend_.log_.push_back("window created");
@@ -123,13 +123,13 @@ Rgb HeadlessBackend::GetSystemColor(SystemColor color) {
   return Rgb{0, 0, 0};
 }
 
-std::unique_ptr<NativeWindow> HeadlessBackend::CreateNativeWindow(const WindowSpec& spec,
+std::unique_ptr<NativeWindow> HeadlessBackend::CreateNativeWindow(const WindowSpec& window,
                                                                   WindowEvents& events) {
   if (failWindows_) {
     log_.push_back("window creation failed");
     throw Exception("Error creating window");
   }
-  return std::make_unique<HeadlessWindow>(*this, spec, events);
+  return std::make_unique<HeadlessWindow>(*this, window, events);
 }
 
 TimerId HeadlessBackend::StartTimer(unsigned intervalMs, std::function<void()> onTick) {

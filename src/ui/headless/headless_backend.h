@@ -39,7 +39,7 @@ class HeadlessBackend;
 
 class HeadlessWindow : public NativeWindow {
  public:
-  HeadlessWindow(HeadlessBackend& backend, const WindowSpec& spec, WindowEvents& events);
+  HeadlessWindow(HeadlessBackend& backend, const WindowSpec& window, WindowEvents& events);
   ~HeadlessWindow() override;
   void Show(int left, int top) override;
   void Invalidate(const Rect& rect) override;
@@ -48,7 +48,7 @@ class HeadlessWindow : public NativeWindow {
   std::vector<DrawCall> Paint();
   void RequestClose() { events_.CloseRequested(); }
 
-  const WindowSpec& Spec() const { return spec_; }
+  const WindowSpec& CreatedWith() const { return window_; }
   bool Visible() const { return visible_; }
   int Left() const { return left_; }
   int Top() const { return top_; }
@@ -57,7 +57,7 @@ class HeadlessWindow : public NativeWindow {
 
  private:
   HeadlessBackend& backend_;
-  WindowSpec spec_;
+  WindowSpec window_;
   WindowEvents& events_;
   bool visible_ = false;
   int left_ = 0, top_ = 0;
@@ -111,7 +111,7 @@ class HeadlessBackend : public Backend {
   Size TextExtent(const FontSpec& font, const std::string& text) override;
   int TextHeight(const FontSpec& font) override;
   Rgb GetSystemColor(SystemColor color) override;
-  std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& spec,
+  std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& window,
                                                    WindowEvents& events) override;
   TimerId StartTimer(unsigned intervalMs, std::function<void()> onTick) override;
   void StopTimer(TimerId timer) override;

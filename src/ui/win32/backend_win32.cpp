@@ -30,10 +30,10 @@ RECT ToRECT(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 // A GDI font made from a FontSpec, selected into a DC for its lifetime.
 class SelectedFont {
  public:
-  SelectedFont(HDC dc, const FontSpec& spec) : dc_(dc) {
-    font_ = CreateFontA(spec.height, 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                        static_cast<BYTE>(spec.charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                        DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, spec.name.c_str());
+  SelectedFont(HDC dc, const FontSpec& font) : dc_(dc) {
+    font_ = CreateFontA(font.height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                        static_cast<BYTE>(font.charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                        DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.name.c_str());
     old_ = font_ ? SelectObject(dc_, font_) : nullptr;
   }
   ~SelectedFont() {
@@ -151,13 +151,13 @@ HICON LoadIconImage(int size) {
 
 class Win32Window : public NativeWindow {
  public:
-  Win32Window(Win32Backend& backend, const WindowSpec& spec, WindowEvents& events)
+  Win32Window(Win32Backend& backend, const WindowSpec& window, WindowEvents& events)
       : backend_(backend), events_(events) {
     RegisterFormClass();
     // WS_POPUP without WS_BORDER or WS_CAPTION: no frame, so the window's
     // size is its client size.
-    hwnd_ = CreateWindowExA(0, kFormClassName, spec.caption.c_str(), WS_POPUP | WS_CLIPCHILDREN, 0,
-                            0, spec.size.cx, spec.size.cy, nullptr, nullptr, ThisModule(), this);
+    hwnd_ = CreateWindowExA(0, kFormClassName, window.caption.c_str(), WS_POPUP | WS_CLIPCHILDREN, 0,
+                            0, window.size.cx, window.size.cy, nullptr, nullptr, ThisModule(), this);
     if (!hwnd_) throw Exception("Error creating window");
   }
 
@@ -281,9 +281,9 @@ Rgb Win32Backend::GetSystemColor(SystemColor color) {
   return Rgb{};
 }
 
-std::unique_ptr<NativeWindow> Win32Backend::CreateNativeWindow(const WindowSpec& spec,
+std::unique_ptr<NativeWindow> Win32Backend::CreateNativeWindow(const WindowSpec& window,
                                                                WindowEvents& events) {
-  return std::make_unique<Win32Window>(*this, spec, events);
+  return std::make_unique<Win32Window>(*this, window, events);
 }
 
 TimerId Win32Backend::StartTimer(unsigned intervalMs, std::function<void()> onTick) {

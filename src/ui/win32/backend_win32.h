@@ -28,7 +28,7 @@ class Win32Backend : public Backend {
   Size TextExtent(const FontSpec& font, const std::string& text) override;
   int TextHeight(const FontSpec& font) override;
   Rgb GetSystemColor(SystemColor color) override;
-  std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& spec,
+  std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& window,
                                                    WindowEvents& events) override;
   TimerId StartTimer(unsigned intervalMs, std::function<void()> onTick) override;
   void StopTimer(TimerId timer) override;
