@@ -1,4 +1,5 @@
 #include "ui/ui_test_support.h"
+
 #include "ui/headless/headless_application.h"
 
 namespace uitest {

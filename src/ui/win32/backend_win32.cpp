@@ -156,8 +156,9 @@ class Win32Window : public NativeWindow {
     RegisterFormClass();
     // WS_POPUP without WS_BORDER or WS_CAPTION: no frame, so the window's
     // size is its client size.
-    hwnd_ = CreateWindowExA(0, kFormClassName, window.caption.c_str(), WS_POPUP | WS_CLIPCHILDREN, 0,
-                            0, window.size.cx, window.size.cy, nullptr, nullptr, ThisModule(), this);
+    hwnd_ =
+        CreateWindowExA(0, kFormClassName, window.caption.c_str(), WS_POPUP | WS_CLIPCHILDREN, 0, 0,
+                        window.size.cx, window.size.cy, nullptr, nullptr, ThisModule(), this);
     if (!hwnd_) throw Exception("Error creating window");
   }
 
