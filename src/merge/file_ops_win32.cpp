@@ -34,7 +34,10 @@ class Win32File : public File {
       DWORD count = 0;
       const DWORD ask = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
       if (!WriteFile(handle_, data, ask, &count, nullptr)) return RecordError();
-      if (count == 0) return false;
+      if (count == 0) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return RecordError();
+      }
       data += count;
       size -= count;
     }

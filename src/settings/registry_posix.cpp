@@ -6,9 +6,11 @@
 
 namespace settings {
 
+// Never destroyed: a form destroyed at process exit may still close a key
+// through a store it holds, after the destructors of statics have run.
 Registry& SystemRegistry() {
-  static FileRegistry registry(StoreFilePath, SystemStoreFiles());
-  return registry;
+  static FileRegistry* registry = new FileRegistry(StoreFilePath, SystemStoreFiles());
+  return *registry;
 }
 
 }  // namespace settings

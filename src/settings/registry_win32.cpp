@@ -81,9 +81,11 @@ class Win32Registry : public Registry {
 
 }  // namespace
 
+// Never destroyed: a form destroyed at process exit may still close a key
+// through a store it holds, after the destructors of statics have run.
 Registry& SystemRegistry() {
-  static Win32Registry registry;
-  return registry;
+  static Win32Registry* registry = new Win32Registry;
+  return *registry;
 }
 
 }  // namespace settings

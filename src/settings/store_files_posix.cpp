@@ -110,15 +110,19 @@ class PosixStoreFiles : public StoreFiles {
       if (!temporary.empty()) unlink(temporary.c_str());
       return false;
     }
-    return SyncFolder(FolderOf(path));
+    // The file is replaced: a folder that will not sync (some network and
+    // FUSE mounts refuse it) must not turn a done write into a reported one.
+    SyncFolder(FolderOf(path));
+    return true;
   }
 };
 
 }  // namespace
 
+// Never destroyed, like the registry built on it.
 StoreFiles& SystemStoreFiles() {
-  static PosixStoreFiles files;
-  return files;
+  static PosixStoreFiles* files = new PosixStoreFiles;
+  return *files;
 }
 
 std::string StoreFilePath() {
