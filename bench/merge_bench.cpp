@@ -13,33 +13,36 @@
 namespace {
 
 // Serves a string as a file, in reads as large as asked for.
-class StringFile : public merge::File {
+class StringFile : public files::File {
  public:
   explicit StringFile(const std::string& text) : text_(text) {}
-  long Read(char* buffer, size_t size) override {
-    const size_t count = std::min(size, text_.size() - offset_);
-    std::memcpy(buffer, text_.data() + offset_, count);
-    offset_ += count;
-    return static_cast<long>(count);
+  files::Status Read(char* buffer, size_t size, size_t* count) override {
+    *count = std::min(size, text_.size() - offset_);
+    std::memcpy(buffer, text_.data() + offset_, *count);
+    offset_ += *count;
+    return files::Status();
   }
-  bool Write(const char*, size_t) override { return false; }
-  bool Sync() override { return true; }
-  bool Close() override { return true; }
+  files::Status Write(const char*, size_t) override { return files::Status::Failed("read-only"); }
+  files::Status Sync() override { return files::Status(); }
+  files::Status Close() override { return files::Status(); }
 
  private:
   const std::string& text_;
   size_t offset_ = 0;
 };
 
-class DiscardFile : public merge::File {
+class DiscardFile : public files::File {
  public:
-  long Read(char*, size_t) override { return 0; }
-  bool Write(const char* data, size_t size) override {
-    benchmark::DoNotOptimize(data);
-    return size > 0;
+  files::Status Read(char*, size_t, size_t* count) override {
+    *count = 0;
+    return files::Status();
   }
-  bool Sync() override { return true; }
-  bool Close() override { return true; }
+  files::Status Write(const char* data, size_t) override {
+    benchmark::DoNotOptimize(data);
+    return files::Status();
+  }
+  files::Status Sync() override { return files::Status(); }
+  files::Status Close() override { return files::Status(); }
 };
 
 // 16 MiB of lines of 20 to 100 bytes; `lineEnd` is "\n" or "\r\n".

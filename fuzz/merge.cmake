@@ -1,3 +1,3 @@
 # The merge engine against the plain model of its byte rules.
 osterlin_add_fuzzer(merge SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/merge_fuzz.cpp
-  LIBS osterlin_merge_testing)
+  LIBS osterlin_merge osterlin_files_testing)

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "merge/memory_file_ops.h"
+#include "files/memory_file_ops.h"
 #include "merge/merge.h"
 #include "merge/text_model.h"
 
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string core = bytes.substr(split);
 
   const merge::ConfigFileSet files = merge::ConfigFileSetIn("fuzz/");
-  merge::MemoryFileOps ops;
+  files::MemoryFileOps ops;
   ops.SetReadLimit(readLimit);
   ops.Put(files.AircraftCfgPath, aircraft);
   ops.Put(files.CoreCfgPath, core);

@@ -1,14 +1,68 @@
 // The merge's steps and every failure path. The new text is made complete and
 // durable in core_tmp.cfg before it replaces aircraft.cfg in one rename, so
-// aircraft.cfg only ever holds its old bytes or the new ones.
+// aircraft.cfg only ever holds its old bytes or the new ones; and runs on one
+// aircraft.cfg take turns under its lock, so that no two write one temp.
 #include "merge/merge.h"
 
+#include <new>
 #include <utility>
+#include <vector>
 
+#include "files/safe_files.h"
 #include "merge/merge_engine.h"
 
 namespace merge {
 namespace {
+
+using files::Failure;
+using files::Replacement;
+
+MergeStatus StatusOf(Failure::Step step) {
+  switch (step) {
+    case Failure::Step::kNone:
+      return MergeStatus::Rebuilt;
+    case Failure::Step::kLock:
+      return MergeStatus::LockFailed;
+    case Failure::Step::kResolve:
+    case Failure::Step::kCreate:
+      return MergeStatus::TempNotCreated;
+    case Failure::Step::kWrite:
+    case Failure::Step::kSync:
+    case Failure::Step::kClose:
+      return MergeStatus::WriteFailed;
+    case Failure::Step::kReadOnly:
+      return MergeStatus::AircraftReadOnly;
+    default:
+      return MergeStatus::ReplaceFailed;
+  }
+}
+
+MergeOutcome OutcomeOf(MergeStatus status, const std::string& path, const char* action,
+                       const files::Status& cause) {
+  return MergeOutcome{status, path, action, cause.Cause(), ""};
+}
+
+MergeOutcome OutcomeOf(const Failure& failure) {
+  return OutcomeOf(StatusOf(failure.step), failure.path, failure.Action(), failure.status);
+}
+
+// Copies all bytes of `in` to the temp; the failed outcome, or Rebuilt.
+MergeOutcome CopyBytes(files::File& in, files::Replacement& out, const std::string& from) {
+  std::vector<char> block(kDefaultBlockSize);
+  for (;;) {
+    size_t count = 0;
+    files::Status status = in.Read(block.data(), block.size(), &count);
+    if (!status.Ok()) return OutcomeOf(MergeStatus::ReadFailed, from, "could not be read", status);
+    if (count == 0) break;
+    status = out.Out().Write(block.data(), count);
+    if (!status.Ok()) {
+      return OutcomeOf(MergeStatus::WriteFailed, out.TempPath(), "could not be written", status);
+    }
+  }
+  const files::Status closed = in.Close();
+  if (!closed.Ok()) return OutcomeOf(MergeStatus::ReadFailed, from, "could not be closed", closed);
+  return MergeOutcome();
+}
 
 class Merger {
  public:
@@ -16,30 +70,73 @@ class Merger {
       : files_(files), ops_(ops), options_(options) {}
 
   MergeReport Run() {
-    if (!options_.dryRun) {
-      temp_ = ops_.CreateForWriting(files_.TempCfgPath);
-      if (!temp_) {  // nothing else is opened, changed or removed
-        Note(MergeStatus::TempNotCreated, files_.TempCfgPath, "could not be created");
-        return report_;
-      }
+    try {
+      return Steps();
+    } catch (const std::bad_alloc&) {
+      // Nothing here may need memory: the temp goes, the lock with it, and
+      // the outcome holds no text but a short one.
+      temp_.reset();
+      lock_.reset();
+      MergeReport report;
+      report.outcome.status = MergeStatus::OutOfMemory;
+      report.outcome.cause = "out of memory";
+      return report;
     }
-    TextWriter out(temp_.get(), options_.blockSize);
-    const bool copyFlag = CopyAircraftHead(out);
-    if (!failed_) CopyCore(out, copyFlag);
-    if (!failed_ && !options_.dryRun) CloseTemp(out);
-    if (failed_) return Abandon();
-    // Without aircraft.cfg nothing is replaced: core_tmp.cfg stays with the core text.
-    if (copyFlag) ReplaceAircraft();
-    return failed_ ? Abandon() : report_;
   }
 
  private:
+  MergeReport Steps() {
+    if (!options_.dryRun && !(Lock() && Backup() && CreateTemp())) return report_;
+    TextWriter out(temp_ ? &temp_->Out() : nullptr, options_.blockSize);
+    const bool copyFlag = CopyAircraftHead(out);
+    if (!failed_) CopyCore(out, copyFlag);
+    if (!failed_ && !options_.dryRun && !out.Flush()) {
+      Fail(MergeStatus::WriteFailed, temp_->TempPath(), "could not be written", out.Error());
+    }
+    if (!failed_) Finish(copyFlag);
+    if (failed_) Abandon();
+    return report_;
+  }
+
+  // Runs on this aircraft.cfg take turns: the lock is named after the file
+  // that will be replaced, so runs through links to one file share it.
+  bool Lock() {
+    std::string target;
+    const files::Status resolved = ops_.ResolveLinks(files_.AircraftCfgPath, &target);
+    const std::string lockPath = (resolved.Ok() ? target : files_.AircraftCfgPath) + ".lock";
+    const files::Status status = files::LockWithin(ops_, lockPath, options_.lockWaitMs, &lock_);
+    if (status.Ok()) return true;
+    Note(MergeStatus::LockFailed, lockPath, "could not be locked", status);
+    return false;
+  }
+
+  // Without aircraft.cfg there is nothing to keep; the merge says the rest.
+  bool Backup() {
+    if (!options_.backup) return true;
+    const MergeOutcome saved =
+        BackupFile(files_.AircraftCfgPath, files_.AircraftCfgPath + ".bak", ops_);
+    if (saved.Rebuilt() || saved.status == MergeStatus::AircraftNotOpened) return true;
+    report_.outcome = saved;
+    report_.outcome.status = MergeStatus::BackupFailed;
+    return false;
+  }
+
+  // Step 1. On failure nothing else is opened, changed or removed.
+  bool CreateTemp() {
+    const Replacement::Spec spec{files_.AircraftCfgPath, files_.TempCfgPath, "",
+                                 files::kDefaultMode};
+    const Failure failure = Replacement::Begin(ops_, spec, &temp_);
+    if (!failure.Ok()) Note(failure);
+    return failure.Ok();
+  }
+
   // Step 2: the head of aircraft.cfg. True when aircraft.cfg opened (the copy
   // flag); a failure on the way sets failed_.
   bool CopyAircraftHead(TextWriter& out) {
-    auto aircraft = ops_.OpenForReading(files_.AircraftCfgPath);
-    if (!aircraft) {
-      Note(MergeStatus::AircraftNotOpened, files_.AircraftCfgPath, "could not be opened");
+    std::unique_ptr<files::File> aircraft;
+    const files::Status opened = ops_.OpenForReading(files_.AircraftCfgPath, &aircraft);
+    if (!opened.Ok()) {
+      Note(MergeStatus::AircraftNotOpened, files_.AircraftCfgPath, "could not be opened", opened);
       return false;
     }
     TextReader in(*aircraft, options_.blockSize);
@@ -54,9 +151,12 @@ class Merger {
   // Step 3: all of core.cfg. Without it, a merge that holds the head of
   // aircraft.cfg gives up rather than cut aircraft.cfg down to its head.
   void CopyCore(TextWriter& out, bool copyFlag) {
-    auto core = ops_.OpenForReading(files_.CoreCfgPath);
-    if (!core) {
-      if (copyFlag) Fail(MergeStatus::CoreNotOpened, files_.CoreCfgPath, "could not be opened");
+    std::unique_ptr<files::File> core;
+    const files::Status opened = ops_.OpenForReading(files_.CoreCfgPath, &core);
+    if (!opened.Ok()) {
+      if (copyFlag) {
+        Fail(MergeStatus::CoreNotOpened, files_.CoreCfgPath, "could not be opened", opened);
+      }
       return;
     }
     TextReader in(*core, options_.blockSize);
@@ -65,58 +165,60 @@ class Merger {
     CheckStreams(in, out, *core, files_.CoreCfgPath);
   }
 
-  void CheckStreams(const TextReader& in, const TextWriter& out, File& input,
+  void CheckStreams(const TextReader& in, const TextWriter& out, files::File& input,
                     const std::string& inputPath) {
-    if (in.Failed()) {
-      Fail(MergeStatus::ReadFailed, inputPath, "could not be read");
-    } else if (out.Failed()) {
-      Fail(MergeStatus::WriteFailed, files_.TempCfgPath, "could not be written");
-    } else if (!input.Close()) {
-      Fail(MergeStatus::ReadFailed, inputPath, "could not be closed");
+    if (in.Failed())
+      return Fail(MergeStatus::ReadFailed, inputPath, "could not be read", in.Error());
+    if (out.Failed()) {
+      return Fail(MergeStatus::WriteFailed, temp_->TempPath(), "could not be written", out.Error());
     }
+    const files::Status closed = input.Close();
+    if (!closed.Ok()) Fail(MergeStatus::ReadFailed, inputPath, "could not be closed", closed);
   }
 
-  // Step 4, made durable: everything written out, flushed to the disk, closed.
-  void CloseTemp(TextWriter& out) {
-    const std::string& path = files_.TempCfgPath;
-    if (!out.Flush()) return Fail(MergeStatus::WriteFailed, path, "could not be written");
-    if (!temp_->Sync()) return Fail(MergeStatus::WriteFailed, path, "could not be flushed to disk");
-    const std::unique_ptr<File> temp = std::move(temp_);
-    if (!temp->Close()) return Fail(MergeStatus::WriteFailed, path, "could not be closed");
-  }
-
-  // Step 5: the new text takes the place of aircraft.cfg in one step. A
-  // read-only aircraft.cfg is left alone, as a refused copy would leave it.
-  void ReplaceAircraft() {
-    const std::string& path = files_.AircraftCfgPath;
-    if (!ops_.IsWritable(path)) return Fail(MergeStatus::AircraftReadOnly, path, "is read-only");
-    if (!options_.dryRun && !ops_.Replace(files_.TempCfgPath, path)) {
-      return Fail(MergeStatus::ReplaceFailed, path, "could not be replaced");
+  // Steps 4 to 6: the new text, made durable, takes the place of aircraft.cfg
+  // in one step; without aircraft.cfg, core_tmp.cfg stays with the core text.
+  // A read-only aircraft.cfg is left alone, as a refused copy would leave it.
+  void Finish(bool copyFlag) {
+    Failure failure;
+    if (options_.dryRun) {
+      if (copyFlag) failure = files::CheckReplaceable(ops_, files_.AircraftCfgPath, true);
+    } else {
+      failure = copyFlag ? temp_->Commit(true) : temp_->Keep();
     }
-  }
-
-  // Records why the merge will not rebuild, with the system's words for it
-  // (asked at once, before another call can change them).
-  void Note(MergeStatus status, const std::string& path, const char* action) {
-    report_.outcome = MergeOutcome{status, path, action, ops_.LastErrorText()};
-  }
-
-  void Fail(MergeStatus status, const std::string& path, const char* action) {
-    Note(status, path, action);
+    if (failure.Ok()) return;
+    Note(failure);
     failed_ = true;
   }
 
-  // After a failure: aircraft.cfg stays as it is and core_tmp.cfg goes.
-  MergeReport Abandon() {
-    temp_.reset();
-    if (!options_.dryRun) ops_.Delete(files_.TempCfgPath);
-    return report_;
+  void Note(const Failure& failure) { report_.outcome = OutcomeOf(failure); }
+
+  // Records why the merge will not rebuild, with the system's words for it.
+  void Note(MergeStatus status, const std::string& path, const char* action,
+            const files::Status& cause) {
+    report_.outcome = OutcomeOf(status, path, action, cause);
+  }
+
+  void Fail(MergeStatus status, const std::string& path, const char* action,
+            const files::Status& cause) {
+    Note(status, path, action, cause);
+    failed_ = true;
+  }
+
+  // After a failure: aircraft.cfg stays as it is and core_tmp.cfg goes; a
+  // temp that will not go is reported with the rest.
+  void Abandon() {
+    if (!temp_) return;
+    const files::Status removed = temp_->Abandon();
+    if (!removed.Ok()) report_.outcome.leftover = temp_->TempPath() + " (" + removed.Cause() + ")";
   }
 
   const ConfigFileSet& files_;
   FileOps& ops_;
   MergeOptions options_;
-  std::unique_ptr<File> temp_;
+  // Declared before the temp, so that the temp goes before the lock does.
+  std::unique_ptr<files::FileLock> lock_;
+  std::unique_ptr<Replacement> temp_;
   MergeReport report_;
   bool failed_ = false;
 };
@@ -125,9 +227,28 @@ class Merger {
 
 std::string MergeOutcome::Describe() const {
   if (Rebuilt()) return "aircraft.cfg rebuilt";
-  std::string line = path + ": " + action;
+  std::string line = path.empty() ? "aircraft.cfg not rebuilt" : path + ": " + action;
   if (!cause.empty()) line += " (" + cause + ")";
+  if (!leftover.empty()) line += "; could not remove " + leftover;
   return line;
+}
+
+// The backup of aircraft.cfg that cfgmerge --backup keeps: an exact copy made
+// the same crash-safe way as the merge's own result.
+MergeOutcome BackupFile(const std::string& from, const std::string& to, FileOps& ops) {
+  std::unique_ptr<files::File> in;
+  const files::Status opened = ops.OpenForReading(from, &in);
+  if (!opened.Ok()) {
+    return OutcomeOf(MergeStatus::AircraftNotOpened, from, "could not be opened", opened);
+  }
+  std::unique_ptr<files::Replacement> out;
+  const files::Replacement::Spec spec{to, to + ".tmp", from, files::kDefaultMode};
+  const Failure begun = files::Replacement::Begin(ops, spec, &out);
+  if (!begun.Ok()) return OutcomeOf(begun);
+  const MergeOutcome copied = CopyBytes(*in, *out, from);
+  if (!copied.Rebuilt()) return copied;
+  const Failure committed = out->Commit(false);
+  return committed.Ok() ? MergeOutcome() : OutcomeOf(committed);
 }
 
 MergeReport RunMerge(const ConfigFileSet& files, FileOps& ops, const MergeOptions& options) {
@@ -139,7 +260,7 @@ MergeOutcome MergeConfiguration(const ConfigFileSet& files, FileOps& ops) {
 }
 
 MergeOutcome MergeConfiguration(const ConfigFileSet& files) {
-  return MergeConfiguration(files, RealFileOps());
+  return MergeConfiguration(files, files::RealFileOps());
 }
 
 }  // namespace merge

@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <string>
 
+#include "files/file_ops.h"
 #include "merge/config_files.h"
-#include "merge/file_ops.h"
 #include "merge/text_stream.h"
 
 namespace merge {
 
+using files::FileOps;
+
 enum class MergeStatus {
   Rebuilt,            // aircraft.cfg replaced with the merged text
+  LockFailed,         // another run holds the folder, or its lock file is refused
   TempNotCreated,     // core_tmp.cfg could not be created
   AircraftNotOpened,  // aircraft.cfg missing or refused
   CoreNotOpened,      // core.cfg missing or refused
@@ -21,6 +24,8 @@ enum class MergeStatus {
   WriteFailed,        // a write, flush or close of core_tmp.cfg failed
   AircraftReadOnly,   // aircraft.cfg may not be replaced
   ReplaceFailed,      // core_tmp.cfg could not replace aircraft.cfg
+  BackupFailed,       // aircraft.cfg.bak could not be made
+  OutOfMemory,        // the merge's buffers could not be had
 };
 
 struct MergeOutcome {
@@ -28,6 +33,8 @@ struct MergeOutcome {
   std::string path;    // the file the reason is about; empty when rebuilt
   std::string action;  // what went wrong with it, e.g. "could not be read"
   std::string cause;   // the system's words for it, when it gave any
+  // A temp that a failed merge could not remove, and why; empty when none.
+  std::string leftover;
 
   bool Rebuilt() const { return status == MergeStatus::Rebuilt; }
   // One line for people: "aircraft.cfg rebuilt" or, e.g.,
@@ -42,7 +49,11 @@ MergeOutcome MergeConfiguration(const ConfigFileSet& files);
 struct MergeOptions {
   // Read both inputs and report, but create, change and delete nothing.
   bool dryRun = false;
+  // First keep the old aircraft.cfg as aircraft.cfg.bak, under the same lock.
+  bool backup = false;
   size_t blockSize = kDefaultBlockSize;
+  // How long a run waits for another run on the same aircraft.cfg to end.
+  int lockWaitMs = 10000;
 };
 
 // What a merge did, or with dryRun would do, in figures for people.
@@ -54,10 +65,15 @@ struct MergeReport {
   uint64_t coreBytes = 0;    // bytes core.cfg gives the result
 };
 
+// Runs the merge. Runs on the same aircraft.cfg (from any program) take
+// turns: each holds the lock file <aircraft.cfg>.lock, after links, from
+// start to end, and one that waits longer than options.lockWaitMs gives up.
+// Raises nothing, not even for a failed allocation.
 MergeReport RunMerge(const ConfigFileSet& files, FileOps& ops, const MergeOptions& options);
 
-// Copies `from` to `to` byte for byte through a temporary file beside `to`
-// (`to` + ".tmp"), which then replaces `to` atomically.
+// Copies `from` to `to` byte for byte, with the permission bits of `from`,
+// through a temporary file beside `to` (`to` + ".tmp"), which then replaces
+// `to` atomically. A read-only `to` is left alone.
 MergeOutcome BackupFile(const std::string& from, const std::string& to, FileOps& ops);
 
 }  // namespace merge

@@ -8,13 +8,16 @@
 #include <optional>
 #include <string>
 
-#include "merge/fault_file_ops.h"
+#include "files/fault_file_ops.h"
 #include "merge/merge.h"
 #include "merge/test_folder.h"
 #include "merge/text_model.h"
 
 namespace merge {
 namespace {
+
+using files::FaultFileOps;
+using files::RealFileOps;
 
 using Bytes = std::optional<std::string>;
 
@@ -81,6 +84,7 @@ void CheckAircraft(const Scenario& s, const MergeOutcome& outcome, const ConfigF
 void CheckRun(const Scenario& s, const MergeOutcome& outcome, const FaultFileOps& ops,
               const ConfigFileSet& files) {
   EXPECT_EQ(TestFolder::Get(files.CoreCfgPath), s.core);
+  EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath + ".lock"), std::nullopt);
   CheckTemp(s, outcome, ops, files);
   CheckAircraft(s, outcome, files);
 }
@@ -136,25 +140,31 @@ TEST(FaultOutcome, NamesTheFileAndTheFailedStep) {
   TestFolder::Put(files.AircraftCfgPath, std::string("A\n[General]\n"));
   TestFolder::Put(files.CoreCfgPath, std::string("C\n"));
   FaultFileOps ops(RealFileOps());
-  // Calls: 1 create temp, 2 open aircraft, 3 read, 4 close aircraft, 5 open
-  // core, 6 read, 7 read (end), 8 close core, 9 write, 10 sync, 11 close
-  // temp, 12 is-writable, 13 replace.
+  // Calls: 1 resolve aircraft.cfg for the lock's name, 2 lock, 3 resolve it
+  // again for the temp, 4 inspect it for its permission bits, 5 delete a
+  // leftover temp, 6 create the temp, 7 open aircraft, 8 read, 9 close
+  // aircraft, 10 open core, 11 read, 12 read (end), 13 close core, 14 write,
+  // 15 sync, 16 close temp, 17 inspect aircraft, 18 replace.
+  const std::string lockPath = files.AircraftCfgPath + ".lock";
   const struct {
     int call;
     MergeStatus status;
     const std::string& path;
     const char* action;
   } kSteps[] = {
-      {1, MergeStatus::TempNotCreated, files.TempCfgPath, "could not be created"},
-      {3, MergeStatus::ReadFailed, files.AircraftCfgPath, "could not be read"},
-      {4, MergeStatus::ReadFailed, files.AircraftCfgPath, "could not be closed"},
-      {5, MergeStatus::CoreNotOpened, files.CoreCfgPath, "could not be opened"},
-      {6, MergeStatus::ReadFailed, files.CoreCfgPath, "could not be read"},
-      {9, MergeStatus::WriteFailed, files.TempCfgPath, "could not be written"},
-      {10, MergeStatus::WriteFailed, files.TempCfgPath, "could not be flushed to disk"},
-      {11, MergeStatus::WriteFailed, files.TempCfgPath, "could not be closed"},
-      {12, MergeStatus::AircraftReadOnly, files.AircraftCfgPath, "is read-only"},
-      {13, MergeStatus::ReplaceFailed, files.AircraftCfgPath, "could not be replaced"},
+      {2, MergeStatus::LockFailed, lockPath, "could not be locked"},
+      {3, MergeStatus::TempNotCreated, files.AircraftCfgPath,
+       "is a link that could not be followed"},
+      {6, MergeStatus::TempNotCreated, files.TempCfgPath, "could not be created"},
+      {8, MergeStatus::ReadFailed, files.AircraftCfgPath, "could not be read"},
+      {9, MergeStatus::ReadFailed, files.AircraftCfgPath, "could not be closed"},
+      {10, MergeStatus::CoreNotOpened, files.CoreCfgPath, "could not be opened"},
+      {11, MergeStatus::ReadFailed, files.CoreCfgPath, "could not be read"},
+      {14, MergeStatus::WriteFailed, files.TempCfgPath, "could not be written"},
+      {15, MergeStatus::WriteFailed, files.TempCfgPath, "could not be flushed to disk"},
+      {16, MergeStatus::WriteFailed, files.TempCfgPath, "could not be closed"},
+      {17, MergeStatus::ReplaceFailed, files.AircraftCfgPath, "could not be replaced"},
+      {18, MergeStatus::ReplaceFailed, files.AircraftCfgPath, "could not be replaced"},
   };
   for (const auto& step : kSteps) {
     TestFolder::Put(files.AircraftCfgPath, std::string("A\n[General]\n"));

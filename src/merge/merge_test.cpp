@@ -8,12 +8,15 @@
 #include <optional>
 #include <string>
 
-#include "merge/memory_file_ops.h"
+#include "files/memory_file_ops.h"
 #include "merge/test_folder.h"
 #include "merge/text_model.h"
 
 namespace merge {
 namespace {
+
+using files::MemoryFileOps;
+using files::RealFileOps;
 
 using namespace std::string_literals;
 using Bytes = std::optional<std::string>;
@@ -287,9 +290,13 @@ TEST(Backup, CopiesExactBytesAndLeavesNoTemporaryFile) {
 
 TEST(Describe, NamesTheFileTheActionAndTheCause) {
   EXPECT_EQ(MergeOutcome().Describe(), "aircraft.cfg rebuilt");
-  const MergeOutcome outcome{MergeStatus::CoreNotOpened, "/x/core.cfg", "could not be opened",
-                             "No such file or directory"};
+  MergeOutcome outcome{MergeStatus::CoreNotOpened, "/x/core.cfg", "could not be opened",
+                       "No such file or directory", ""};
   EXPECT_EQ(outcome.Describe(), "/x/core.cfg: could not be opened (No such file or directory)");
+  outcome.leftover = "/x/core_tmp.cfg (Permission denied)";
+  EXPECT_EQ(outcome.Describe(),
+            "/x/core.cfg: could not be opened (No such file or directory); could not remove "
+            "/x/core_tmp.cfg (Permission denied)");
 }
 
 }  // namespace

@@ -11,27 +11,27 @@ constexpr char kCtrlZ = 0x1A;
 constexpr size_t kMinimumBlock = 16;
 }  // namespace
 
-TextReader::TextReader(File& file, size_t blockSize)
+TextReader::TextReader(files::File& file, size_t blockSize)
     : file_(file), buffer_(std::max(blockSize, kMinimumBlock)) {}
 
 bool TextReader::Fill(size_t want) {
-  if (Available() >= want || atEnd_) return !failed_;
+  if (Available() >= want || atEnd_) return error_.Ok();
   // Keep the unread rest at the front so the window is contiguous.
   std::memmove(buffer_.data(), buffer_.data() + begin_, Available());
   end_ -= begin_;
   begin_ = 0;
   while (Available() < want && !atEnd_) ReadBlock();
-  return !failed_;
+  return error_.Ok();
 }
 
 void TextReader::ReadBlock() {
-  const long count = file_.Read(buffer_.data() + end_, buffer_.size() - end_);
-  if (count <= 0) {
-    failed_ = count < 0;
+  size_t count = 0;
+  error_ = file_.Read(buffer_.data() + end_, buffer_.size() - end_, &count);
+  if (!error_.Ok() || count == 0) {
     atEnd_ = true;
     return;
   }
-  end_ += CutAndStrip(buffer_.data() + end_, static_cast<size_t>(count));
+  end_ += CutAndStrip(buffer_.data() + end_, count);
 }
 
 // Applies the two reading rules to freshly read bytes in place; returns how
@@ -57,7 +57,7 @@ size_t TextReader::CutAndStrip(char* bytes, size_t count) {
   return static_cast<size_t>(out - bytes);
 }
 
-TextWriter::TextWriter(File* file, size_t blockSize)
+TextWriter::TextWriter(files::File* file, size_t blockSize)
     : file_(file), buffer_(2 * std::max(blockSize, kMinimumBlock) + kScanGroup) {}
 
 size_t TextWriter::Prepare(size_t count) {
@@ -81,7 +81,7 @@ void TextWriter::WritePlain(const char* bytes, size_t count) {
   if (count > buffer_.size() - used_) {
     Flush();
     if (count >= buffer_.size()) {  // too big to gain from the buffer
-      if (file_ != nullptr && !failed_) failed_ = !file_->Write(bytes, count);
+      Put(bytes, count);
       written_ += count;
       return;
     }
@@ -92,9 +92,13 @@ void TextWriter::WritePlain(const char* bytes, size_t count) {
 
 // Without a file the buffered bytes are only counted, then dropped.
 bool TextWriter::Flush() {
-  if (file_ != nullptr && !failed_ && used_ > 0) failed_ = !file_->Write(buffer_.data(), used_);
+  if (used_ > 0) Put(buffer_.data(), used_);
   used_ = 0;
-  return !failed_;
+  return error_.Ok();
+}
+
+void TextWriter::Put(const char* bytes, size_t count) {
+  if (file_ != nullptr && error_.Ok()) error_ = file_->Write(bytes, count);
 }
 
 bool StartsWithNoCase(const char* piece, size_t pieceLength, const char* prefix) {

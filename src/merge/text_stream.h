@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "merge/file_ops.h"
+#include "files/file_ops.h"
 
 namespace merge {
 
@@ -20,7 +20,7 @@ class TextReader {
  public:
   // `blockSize` is the window's capacity (at least 16); small sizes are for
   // tests that cross block edges often.
-  explicit TextReader(File& file, size_t blockSize = kDefaultBlockSize);
+  explicit TextReader(files::File& file, size_t blockSize = kDefaultBlockSize);
 
   // Reads until at least `want` input bytes are available or the input has
   // ended. False once a read has failed (the input then ends there too).
@@ -28,25 +28,27 @@ class TextReader {
   const char* Data() const { return buffer_.data() + begin_; }
   size_t Available() const { return end_ - begin_; }
   void Consume(size_t count) { begin_ += count; }
-  bool Failed() const { return failed_; }
+  bool Failed() const { return !error_.Ok(); }
+  // Why the read failed.
+  const files::Status& Error() const { return error_; }
 
  private:
   void ReadBlock();
   size_t CutAndStrip(char* bytes, size_t count);
 
-  File& file_;
+  files::File& file_;
   std::vector<char> buffer_;
   size_t begin_ = 0;
   size_t end_ = 0;
   bool atEnd_ = false;
-  bool failed_ = false;
+  files::Status error_;
 };
 
 // Writes text to a file (or, with no file, only counts it), LF as CR LF, in
 // blocks.
 class TextWriter {
  public:
-  explicit TextWriter(File* file, size_t blockSize = kDefaultBlockSize);
+  explicit TextWriter(files::File* file, size_t blockSize = kDefaultBlockSize);
 
   // Writes `count` bytes, each LF as CR LF.
   void Write(const char* bytes, size_t count);
@@ -55,7 +57,9 @@ class TextWriter {
   void WriteLineEnd() { WritePlain("\r\n", 2); }
   // Writes out what is buffered. False when any write so far has failed.
   bool Flush();
-  bool Failed() const { return failed_; }
+  bool Failed() const { return !error_.Ok(); }
+  // Why the write failed.
+  const files::Status& Error() const { return error_; }
   // Bytes written so far, line ends counted as two.
   uint64_t BytesWritten() const { return written_; }
 
@@ -72,11 +76,14 @@ class TextWriter {
   }
 
  private:
-  File* file_;
+  // Writes to the file unless a write has failed before.
+  void Put(const char* bytes, size_t count);
+
+  files::File* file_;
   std::vector<char> buffer_;
   size_t used_ = 0;
   uint64_t written_ = 0;
-  bool failed_ = false;
+  files::Status error_;
 };
 
 // True when `piece` begins with `prefix`, comparing each byte with bit 0x20

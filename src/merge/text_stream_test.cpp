@@ -9,12 +9,14 @@
 #include <iterator>
 #include <random>
 
-#include "merge/memory_file_ops.h"
+#include "files/memory_file_ops.h"
 #include "merge/merge.h"
 #include "merge/text_model.h"
 
 namespace merge {
 namespace {
+
+using files::MemoryFileOps;
 
 TEST(StartsWithNoCase, ExactlyTwoBytesPassAtEachPosition) {
   const char* const prefix = "[General]";
@@ -77,7 +79,8 @@ TEST(MergeEngine, AgreesWithTheModelOnGeneratedInputs) {
 
 TEST(TextWriter, CountsAndExpandsAcrossItsBuffer) {
   MemoryFileOps ops;
-  auto file = ops.CreateForWriting("out");
+  std::unique_ptr<files::File> file;
+  ASSERT_TRUE(ops.CreateExclusive("out", files::kDefaultMode, &file).Ok());
   TextWriter out(file.get(), 16);
   const std::string text = "ab\ncdefghijklmnopqrstuvwxyz0123456789\n\n" + std::string(100, 'z');
   out.Write(text.data(), text.size());

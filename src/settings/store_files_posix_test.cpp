@@ -114,7 +114,7 @@ TEST(StoreFilesPosix, PlatformStoreMakesPrivateFoldersAndFile) {
   for (const auto& entry : fs::directory_iterator(config + "/osterlin"))
     names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"user.reg", "user.reg.lock"})) << "no temporary left";
+  EXPECT_EQ(names, std::vector<std::string>{"user.reg"}) << "no temporary or lock file left";
   EXPECT_NE(ReadAll(config + "/osterlin/user.reg").find("\"Top\"=\"330\"\r\n"), std::string::npos);
 
   // A file made less private by its user keeps its mode.

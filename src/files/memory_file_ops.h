@@ -4,11 +4,12 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
-#include "merge/file_ops.h"
+#include "files/file_ops.h"
 
-namespace merge {
+namespace files {
 
 class MemoryFileOps : public FileOps {
  public:
@@ -24,17 +25,21 @@ class MemoryFileOps : public FileOps {
   bool Exists(const std::string& path) const { return files_.count(path) != 0; }
   // The bytes of `path`; empty when it does not exist.
   std::string Get(const std::string& path) const;
+  bool Locked(const std::string& path) const { return locks_.count(path) != 0; }
 
-  std::unique_ptr<File> CreateForWriting(const std::string& path) override;
-  std::unique_ptr<File> OpenForReading(const std::string& path) override;
-  bool IsWritable(const std::string& path) override;
-  bool Replace(const std::string& from, const std::string& to) override;
-  bool Delete(const std::string& path) override;
-  std::string LastErrorText() override { return "not found or read-only"; }
+  Status OpenForReading(const std::string& path, std::unique_ptr<File>* file) override;
+  Status CreateExclusive(const std::string& path, int mode, std::unique_ptr<File>* file) override;
+  Status Inspect(const std::string& path, FileInfo* info) override;
+  Status ResolveLinks(const std::string& path, std::string* resolved) override;
+  Status Replace(const std::string& from, const std::string& to) override;
+  Status Delete(const std::string& path) override;
+  Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override;
+  void Sleep(int /*milliseconds*/) override {}
 
  private:
   std::map<std::string, std::shared_ptr<Entry>> files_;
+  std::set<std::string> locks_;
   size_t readLimit_ = 0;
 };
 
-}  // namespace merge
+}  // namespace files

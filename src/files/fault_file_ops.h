@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "merge/file_ops.h"
+#include "files/file_ops_filter.h"
 
-namespace merge {
+namespace files {
 
-class FaultFileOps : public FileOps {
+class FaultFileOps : public FileOpsFilter {
  public:
-  explicit FaultFileOps(FileOps& inner) : inner_(inner) {}
+  using FileOpsFilter::FileOpsFilter;
 
   // Fails call number `n` (1-based; 0 fails none), and with `sticky` every
   // later call too. Resets the count and the record of failures.
@@ -21,23 +21,14 @@ class FaultFileOps : public FileOps {
   // The names of the calls that were failed, in order ("Write", "Delete", ...).
   const std::vector<std::string>& Failed() const { return failed_; }
 
-  // Counts one call and says whether it is to fail.
-  bool Inject(const char* name);
-
-  std::unique_ptr<File> CreateForWriting(const std::string& path) override;
-  std::unique_ptr<File> OpenForReading(const std::string& path) override;
-  bool IsWritable(const std::string& path) override;
-  bool Replace(const std::string& from, const std::string& to) override;
-  bool Delete(const std::string& path) override;
-  std::string LastErrorText() override;
+  // Counts one call; an injected fault when it is the one to fail.
+  Status Check(const char* call) override;
 
  private:
-  FileOps& inner_;
   int failAt_ = 0;
   bool sticky_ = false;
   int calls_ = 0;
-  bool lastInjected_ = false;
   std::vector<std::string> failed_;
 };
 
-}  // namespace merge
+}  // namespace files

@@ -1,0 +1,20 @@
+#include "files/fault_file_ops.h"
+
+namespace files {
+
+void FaultFileOps::FailAt(int n, bool sticky) {
+  failAt_ = n;
+  sticky_ = sticky;
+  calls_ = 0;
+  failed_.clear();
+}
+
+Status FaultFileOps::Check(const char* call) {
+  ++calls_;
+  const bool inject = failAt_ > 0 && (calls_ == failAt_ || (sticky_ && calls_ > failAt_));
+  if (!inject) return Status();
+  failed_.push_back(call);
+  return Status::Failed("injected fault");
+}
+
+}  // namespace files

@@ -1,0 +1,88 @@
+// The file operations of the program, as one small interface: a real
+// implementation per platform (file_ops_posix.cpp, file_ops_win32.cpp), one on
+// files held in memory and a wrapper that injects faults, for tests.
+//
+// The calls are shaped for files that other programs, or a second run of this
+// one, may touch at the same time: inputs are opened without ever blocking and
+// must be regular files, new files are created exclusively and never through
+// a link, and a replace is atomic. Every call returns its Status; none throws
+// (but for a failed allocation). Files are raw byte streams.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "files/status.h"
+
+namespace files {
+
+// An open file. Destroying it without Close() releases it silently (used on
+// error paths, where the close result no longer matters).
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to `size` bytes; `*count` is 0 at the end of the file.
+  virtual Status Read(char* buffer, size_t size, size_t* count) = 0;
+  // Writes all `size` bytes.
+  virtual Status Write(const char* data, size_t size) = 0;
+  // Flushes what is written to the disk (fsync / FlushFileBuffers).
+  virtual Status Sync() = 0;
+  // Closes the file; a last buffered write may fail here.
+  virtual Status Close() = 0;
+};
+
+// An exclusive lock on a lock file, held until destroyed. The lock file
+// exists only while a lock on it is held (a crash may leave it behind, which
+// does no harm: the next run takes it and removes it).
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+// Permission bits for a new file: the system's default for new files.
+constexpr int kDefaultMode = -1;
+
+struct FileInfo {
+  enum class Kind { kMissing, kRegular, kFolder, kOther };
+  Kind kind = Kind::kMissing;
+  // No write permission bit at all (POSIX), the read-only attribute (Windows).
+  bool readOnly = false;
+  // Permission bits (POSIX); kDefaultMode where the system has none.
+  int mode = kDefaultMode;
+};
+
+class FileOps {
+ public:
+  virtual ~FileOps() = default;
+  // Opens an existing regular file for reading. Anything else (a folder, a
+  // FIFO, a device) is refused at once, without blocking.
+  virtual Status OpenForReading(const std::string& path, std::unique_ptr<File>* file) = 0;
+  // Creates a new file for writing with permission bits `mode` exactly (or
+  // kDefaultMode). Fails when anything at all is at `path`: a link is never
+  // followed, an existing file never emptied.
+  virtual Status CreateExclusive(const std::string& path, int mode,
+                                 std::unique_ptr<File>* file) = 0;
+  // What is at `path`, through links. A missing file is a success with kind
+  // kMissing.
+  virtual Status Inspect(const std::string& path, FileInfo* info) = 0;
+  // The file that `path` names once every link is followed: `path` itself
+  // when it is no link, or when the link leads nowhere.
+  virtual Status ResolveLinks(const std::string& path, std::string* resolved) = 0;
+  // Puts the file `from` in the place of `to` in one atomic step that is on
+  // the disk when this returns. `to` is replaced as it is, so callers resolve
+  // links first.
+  virtual Status Replace(const std::string& from, const std::string& to) = 0;
+  // Removes the name `path` (a link, not what it names; a read-only file too).
+  virtual Status Delete(const std::string& path) = 0;
+  // Takes the lock file `path`, creating it, without waiting: Busy while
+  // another program holds it. See LockWithin() for a bounded wait.
+  virtual Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
+  // Waits between two tries of something that was busy.
+  virtual void Sleep(int milliseconds) = 0;
+};
+
+// The platform's real file operations.
+FileOps& RealFileOps();
+
+}  // namespace files

@@ -1,0 +1,233 @@
+// File operations on POSIX: plain descriptors, no buffering of their own
+// (callers buffer in large blocks), fsync for durability, rename for the
+// atomic replace, flock on a lock file for exclusion.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "files/file_ops.h"
+
+namespace files {
+namespace {
+
+Status ErrorStatus(int error) {
+  std::string cause = std::strerror(error);
+  return error == ENOENT ? Status::NotFound(std::move(cause)) : Status::Failed(std::move(cause));
+}
+
+Status LastError() { return ErrorStatus(errno); }
+
+// Whether an open file is a regular one, not a folder, a FIFO or a device.
+Status CheckRegular(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return LastError();
+  if (S_ISDIR(info.st_mode)) return ErrorStatus(EISDIR);
+  return S_ISREG(info.st_mode) ? Status() : Status::Failed("not a regular file");
+}
+
+class PosixFile : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  Status Read(char* buffer, size_t size, size_t* count) override {
+    for (;;) {
+      const ssize_t got = read(fd_, buffer, size);
+      if (got >= 0) {
+        *count = static_cast<size_t>(got);
+        return Status();
+      }
+      if (errno != EINTR) return LastError();
+    }
+  }
+
+  Status Write(const char* data, size_t size) override {
+    while (size > 0) {
+      const ssize_t count = write(fd_, data, size);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) return LastError();
+      if (count == 0) return ErrorStatus(EIO);
+      data += count;
+      size -= static_cast<size_t>(count);
+    }
+    return Status();
+  }
+
+  Status Sync() override { return fsync(fd_) == 0 ? Status() : LastError(); }
+
+  Status Close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0 ? Status() : LastError();
+  }
+
+ private:
+  int fd_;
+};
+
+// A lock file held with flock. It is removed while still held, so that no
+// lock file stays behind; whoever opened it meanwhile finds on taking the
+// lock that the name no longer leads to it, and tries again.
+class PosixFileLock : public FileLock {
+ public:
+  PosixFileLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFileLock() override {
+    unlink(path_.c_str());
+    close(fd_);  // releases the flock
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A rename is durable only once the folder that holds the name is synced.
+void SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// Whether `path` still names the open file `fd`.
+bool StillNamed(int fd, const std::string& path) {
+  struct stat held;
+  struct stat named;
+  return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+// Opens a lock file without following a link and without blocking on a FIFO.
+// Locking needs no write access, but flock over NFS does.
+int OpenLockFile(const std::string& path) {
+  const int flags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  const int fd = open(path.c_str(), O_RDWR | flags, 0644);
+  if (fd >= 0 || errno != EACCES) return fd;
+  return open(path.c_str(), O_RDONLY | flags, 0644);
+}
+
+class PosixFileOps : public FileOps {
+ public:
+  Status OpenForReading(const std::string& path, std::unique_ptr<File>* file) override {
+    if (path.empty()) return ErrorStatus(ENOENT);  // a file that cannot be opened
+    // Non-blocking, so that a FIFO cannot hold the open up; a regular file
+    // ignores the flag.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return LastError();
+    const Status status = CheckRegular(fd);
+    if (!status.Ok()) {
+      close(fd);
+      return status;
+    }
+    *file = std::make_unique<PosixFile>(fd);
+    return Status();
+  }
+
+  Status CreateExclusive(const std::string& path, int mode, std::unique_ptr<File>* file) override {
+    if (path.empty()) return ErrorStatus(ENOENT);
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    const int fd = open(path.c_str(), flags, mode == kDefaultMode ? 0666 : mode);
+    if (fd < 0) return LastError();
+    // The creation mask may have taken bits away: set them exactly.
+    if (mode != kDefaultMode && fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+      const Status status = LastError();
+      close(fd);
+      unlink(path.c_str());
+      return status;
+    }
+    *file = std::make_unique<PosixFile>(fd);
+    return Status();
+  }
+
+  Status Inspect(const std::string& path, FileInfo* info) override {
+    *info = FileInfo();
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? Status() : LastError();
+    info->kind = S_ISREG(st.st_mode)   ? FileInfo::Kind::kRegular
+                 : S_ISDIR(st.st_mode) ? FileInfo::Kind::kFolder
+                                       : FileInfo::Kind::kOther;
+    info->mode = static_cast<int>(st.st_mode & 07777);
+    // The permission bits, not access(): as root access() allows everything,
+    // while a file without write bits is meant to be left alone.
+    info->readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return Status();
+  }
+
+  Status ResolveLinks(const std::string& path, std::string* resolved) override {
+    *resolved = path;
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return Status();
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) return errno == ENOENT ? Status() : LastError();
+    *resolved = real;
+    std::free(real);
+    return Status();
+  }
+
+  Status Replace(const std::string& from, const std::string& to) override {
+    if (rename(from.c_str(), to.c_str()) != 0) return LastError();
+    // The new file is in place once the rename is done; a folder that will
+    // not sync (some network and FUSE mounts refuse it) only leaves the new
+    // name less sure to survive a power cut, and reporting a failure then
+    // would misstate what the file holds.
+    SyncFolder(FolderOf(to));
+    return Status();
+  }
+
+  Status Delete(const std::string& path) override {
+    return unlink(path.c_str()) == 0 ? Status() : LastError();
+  }
+
+  Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    const int fd = OpenLockFile(path);
+    if (fd < 0) return errno == ELOOP ? Status::Failed("not a regular file") : LastError();
+    Status status = CheckRegular(fd);
+    if (!status.Ok()) {
+      close(fd);
+      return status;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      status = errno == EWOULDBLOCK || errno == EINTR ? Status::Busy("held by another program")
+                                                      : LastError();
+      close(fd);
+      return status;
+    }
+    if (!StillNamed(fd, path)) {
+      close(fd);  // removed by the holder it waited for: try the new one
+      return Status::Busy("held by another program");
+    }
+    *lock = std::make_unique<PosixFileLock>(fd, path);
+    return Status();
+  }
+
+  void Sleep(int milliseconds) override {
+    struct timespec wait = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+  }
+};
+
+}  // namespace
+
+// Never destroyed: a store closed at process exit still writes through it
+// after the destructors of statics have run.
+FileOps& RealFileOps() {
+  static PosixFileOps* ops = new PosixFileOps;
+  return *ops;
+}
+
+}  // namespace files

@@ -1,0 +1,115 @@
+// Crash-safe files, the one way the program changes a file: the new bytes go
+// to a temp created afresh beside the file, are made durable, and then take
+// the file's place in one atomic step. A reader, a crash or a second run sees
+// the old bytes or the new ones, never a mix. Used by the merge, the backup
+// and the settings store alike; written once over FileOps, so that every
+// failure of every step can be injected in tests.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "files/file_ops.h"
+
+namespace files {
+
+// A step that failed, for people: the file, what went wrong with it, and the
+// system's words.
+struct Failure {
+  enum class Step {
+    kNone,        // nothing failed
+    kLock,        // the lock file could not be taken
+    kResolve,     // a link at the target could not be followed
+    kCreate,      // the temp could not be created
+    kWrite,       // the temp could not be written
+    kSync,        // the temp could not be flushed to disk
+    kClose,       // the temp could not be closed
+    kReadOnly,    // the target is read-only, and so is left alone
+    kGone,        // the target disappeared meanwhile
+    kNotRegular,  // the target is a folder, a FIFO or a device
+    kReplace,     // the temp could not take the target's place
+  };
+
+  Step step = Step::kNone;
+  std::string path;
+  Status status;
+
+  bool Ok() const { return step == Step::kNone; }
+  // "could not be created", "is read-only", ...
+  const char* Action() const;
+  // "<path>: <action> (<cause>)"
+  std::string Describe() const;
+};
+
+Failure FailureOf(Failure::Step step, const std::string& path, Status status);
+
+// Whether `target` may be replaced: a regular file that is not read-only, or
+// nothing at all unless `mustExist`. A read-only file is left alone, as a
+// refused copy would leave it: checked here rather than trusted to a rename,
+// which would replace it.
+Failure CheckReplaceable(FileOps& ops, const std::string& target, bool mustExist);
+
+// A lock file, taken with waits between tries while another program holds
+// it, for at most `waitMs`; then Busy, saying how long it waited.
+Status LockWithin(FileOps& ops, const std::string& path, int waitMs,
+                  std::unique_ptr<FileLock>* lock);
+
+// A new version of one file, on its way in.
+class Replacement {
+ public:
+  struct Spec {
+    // The file to replace. A link there is followed: the file it names is
+    // replaced and the link stays.
+    std::string target;
+    // The temp, beside the target. When the target is a link, the temp is
+    // made beside the file it names instead (<that file>.tmp), so that the
+    // final rename stays within one file system.
+    std::string tempPath;
+    // Whose permission bits the new file gets: this file's (the target when
+    // empty), or `newMode` when it does not exist.
+    std::string modeFrom;
+    int newMode = kDefaultMode;
+  };
+
+  // Creates the temp: whatever is left at its place (a file, a link, a FIFO,
+  // an earlier run's temp) is removed, never followed or written through, and
+  // the temp is created exclusively with its permission bits from the start.
+  static Failure Begin(FileOps& ops, const Spec& spec, std::unique_ptr<Replacement>* out);
+  ~Replacement();  // removes the temp unless committed or kept
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+
+  // The temp, open for writing.
+  File& Out() { return *out_; }
+  const std::string& TempPath() const { return tempPath_; }
+  // The file that will be replaced, after links.
+  const std::string& TargetPath() const { return target_; }
+
+  // Makes the temp durable and puts it in the target's place in one atomic
+  // step. A read-only target is left alone, and so is a missing one when
+  // `targetMustExist`. On failure the target keeps its bytes; the temp stays
+  // until Abandon() or destruction.
+  Failure Commit(bool targetMustExist);
+  // Makes the temp durable and leaves it where it is, as a file of its own.
+  Failure Keep();
+  // Removes the temp now; its status tells whether it is gone.
+  Status Abandon();
+
+ private:
+  Replacement(FileOps& ops, std::string target, std::string tempPath, std::unique_ptr<File> out);
+  Failure Finish();
+
+  FileOps& ops_;
+  std::string target_;
+  std::string tempPath_;
+  std::unique_ptr<File> out_;
+  bool pending_ = true;  // the temp is still ours to remove
+};
+
+// All of `text` as the new version of `spec.target`, committed.
+Failure ReplaceWith(FileOps& ops, const Replacement::Spec& spec, const std::string& text);
+
+// All of a regular file's bytes.
+Status ReadWhole(FileOps& ops, const std::string& path, std::string* text);
+
+}  // namespace files
