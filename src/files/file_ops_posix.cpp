@@ -1,6 +1,10 @@
 // File operations on POSIX: plain descriptors, no buffering of their own
 // (callers buffer in large blocks), fsync for durability, rename for the
 // atomic replace, flock on a lock file for exclusion.
+//
+// Each object that owns a descriptor is made before the descriptor is
+// opened, so that running out of memory never leaves one open, nor a lock
+// file or a new file behind.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -31,12 +35,26 @@ Status CheckRegular(int fd) {
   return S_ISREG(info.st_mode) ? Status() : Status::Failed("not a regular file");
 }
 
+// Whether `path` still names the open file `fd`.
+bool StillNamed(int fd, const std::string& path) {
+  struct stat held;
+  struct stat named;
+  return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
 class PosixFile : public File {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
   ~PosixFile() override {
     if (fd_ >= 0) close(fd_);
   }
+
+  // Opens `path`; the error keeps errno for the caller to look at.
+  Status Open(const std::string& path, int flags, int mode) {
+    fd_ = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+    return fd_ >= 0 ? Status() : LastError();
+  }
+  int fd() const { return fd_; }
 
   Status Read(char* buffer, size_t size, size_t* count) override {
     for (;;) {
@@ -70,7 +88,7 @@ class PosixFile : public File {
   }
 
  private:
-  int fd_;
+  int fd_ = -1;
 };
 
 // A lock file held with flock. It is removed while still held, so that no
@@ -78,15 +96,40 @@ class PosixFile : public File {
 // lock that the name no longer leads to it, and tries again.
 class PosixFileLock : public FileLock {
  public:
-  PosixFileLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  explicit PosixFileLock(std::string path) : path_(std::move(path)) {}
   ~PosixFileLock() override {
-    unlink(path_.c_str());
-    close(fd_);  // releases the flock
+    if (held_) unlink(path_.c_str());
+  }  // then file_ closes, which releases the flock
+
+  // Takes the lock without waiting: Busy while another holds it.
+  Status Take() {
+    Status status = Open();
+    if (status.Ok()) status = CheckRegular(file_.fd());
+    if (!status.Ok()) return status;
+    if (flock(file_.fd(), LOCK_EX | LOCK_NB) != 0) {
+      return errno == EWOULDBLOCK || errno == EINTR ? Busy() : LastError();
+    }
+    if (!StillNamed(file_.fd(), path_)) return Busy();
+    held_ = true;
+    return Status();
   }
 
  private:
-  int fd_;
+  static Status Busy() { return Status::Busy("held by another program"); }
+
+  // Never through a link, never blocking on a FIFO. Locking needs no write
+  // access, but flock over NFS does: read-only only where writing is refused.
+  Status Open() {
+    const int flags = O_CREAT | O_NOFOLLOW | O_NONBLOCK;
+    Status status = file_.Open(path_, O_RDWR | flags, 0644);
+    if (!status.Ok() && errno == EACCES) status = file_.Open(path_, O_RDONLY | flags, 0644);
+    if (!status.Ok() && errno == ELOOP) return Status::Failed("not a regular file");
+    return status;
+  }
+
   std::string path_;
+  PosixFile file_;
+  bool held_ = false;
 };
 
 std::string FolderOf(const std::string& path) {
@@ -103,53 +146,32 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
-// Whether `path` still names the open file `fd`.
-bool StillNamed(int fd, const std::string& path) {
-  struct stat held;
-  struct stat named;
-  return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
-}
-
-// Opens a lock file without following a link and without blocking on a FIFO.
-// Locking needs no write access, but flock over NFS does.
-int OpenLockFile(const std::string& path) {
-  const int flags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  const int fd = open(path.c_str(), O_RDWR | flags, 0644);
-  if (fd >= 0 || errno != EACCES) return fd;
-  return open(path.c_str(), O_RDONLY | flags, 0644);
-}
-
 class PosixFileOps : public FileOps {
  public:
   Status OpenForReading(const std::string& path, std::unique_ptr<File>* file) override {
     if (path.empty()) return ErrorStatus(ENOENT);  // a file that cannot be opened
+    auto opened = std::make_unique<PosixFile>();
     // Non-blocking, so that a FIFO cannot hold the open up; a regular file
     // ignores the flag.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return LastError();
-    const Status status = CheckRegular(fd);
-    if (!status.Ok()) {
-      close(fd);
-      return status;
-    }
-    *file = std::make_unique<PosixFile>(fd);
-    return Status();
+    Status status = opened->Open(path, O_RDONLY | O_NONBLOCK, 0);
+    if (status.Ok()) status = CheckRegular(opened->fd());
+    if (status.Ok()) *file = std::move(opened);
+    return status;
   }
 
   Status CreateExclusive(const std::string& path, int mode, std::unique_ptr<File>* file) override {
     if (path.empty()) return ErrorStatus(ENOENT);
-    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-    const int fd = open(path.c_str(), flags, mode == kDefaultMode ? 0666 : mode);
-    if (fd < 0) return LastError();
+    auto created = std::make_unique<PosixFile>();
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+    const Status status = created->Open(path, flags, mode == kDefaultMode ? 0666 : mode);
+    if (!status.Ok()) return status;
     // The creation mask may have taken bits away: set them exactly.
-    if (mode != kDefaultMode && fchmod(fd, static_cast<mode_t>(mode)) != 0) {
-      const Status status = LastError();
-      close(fd);
+    if (mode != kDefaultMode && fchmod(created->fd(), static_cast<mode_t>(mode)) != 0) {
+      const int error = errno;
       unlink(path.c_str());
-      return status;
+      return ErrorStatus(error);
     }
-    *file = std::make_unique<PosixFile>(fd);
+    *file = std::move(created);
     return Status();
   }
 
@@ -173,18 +195,26 @@ class PosixFileOps : public FileOps {
     if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return Status();
     char* real = realpath(path.c_str(), nullptr);
     if (real == nullptr) return errno == ENOENT ? Status() : LastError();
-    *resolved = real;
+    std::string copy;
+    try {
+      copy = real;
+    } catch (...) {
+      std::free(real);
+      throw;
+    }
     std::free(real);
+    *resolved = std::move(copy);
     return Status();
   }
 
   Status Replace(const std::string& from, const std::string& to) override {
+    const std::string folder = FolderOf(to);  // nothing to allocate once renamed
     if (rename(from.c_str(), to.c_str()) != 0) return LastError();
     // The new file is in place once the rename is done; a folder that will
     // not sync (some network and FUSE mounts refuse it) only leaves the new
     // name less sure to survive a power cut, and reporting a failure then
     // would misstate what the file holds.
-    SyncFolder(FolderOf(to));
+    SyncFolder(folder);
     return Status();
   }
 
@@ -193,25 +223,10 @@ class PosixFileOps : public FileOps {
   }
 
   Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    const int fd = OpenLockFile(path);
-    if (fd < 0) return errno == ELOOP ? Status::Failed("not a regular file") : LastError();
-    Status status = CheckRegular(fd);
-    if (!status.Ok()) {
-      close(fd);
-      return status;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      status = errno == EWOULDBLOCK || errno == EINTR ? Status::Busy("held by another program")
-                                                      : LastError();
-      close(fd);
-      return status;
-    }
-    if (!StillNamed(fd, path)) {
-      close(fd);  // removed by the holder it waited for: try the new one
-      return Status::Busy("held by another program");
-    }
-    *lock = std::make_unique<PosixFileLock>(fd, path);
-    return Status();
+    auto taken = std::make_unique<PosixFileLock>(path);
+    const Status status = taken->Take();
+    if (status.Ok()) *lock = std::move(taken);
+    return status;
   }
 
   void Sleep(int milliseconds) override {

@@ -52,12 +52,21 @@ bool IsSharingViolation(DWORD error) {
 // Reads and writes take at most 1 GiB at a time: the calls count in DWORDs.
 DWORD Chunk(size_t size) { return size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size); }
 
+// Each object that owns a handle is made before the handle is opened, so
+// that running out of memory never leaves one open, nor a lock file or a new
+// file behind.
 class Win32File : public File {
  public:
-  explicit Win32File(HANDLE handle) : handle_(handle) {}
   ~Win32File() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
+
+  // Opens `path` as CreateFileA does; false keeps the system's error.
+  bool Open(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+    handle_ = CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
+    return handle_ != INVALID_HANDLE_VALUE;
+  }
+  HANDLE handle() const { return handle_; }
 
   Status Read(char* buffer, size_t size, size_t* count) override {
     DWORD got = 0;
@@ -86,18 +95,14 @@ class Win32File : public File {
   }
 
  private:
-  HANDLE handle_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-// Closing the handle deletes the lock file (FILE_FLAG_DELETE_ON_CLOSE), also
-// when the process dies.
+// A lock file that nobody may share; closing its handle deletes it
+// (FILE_FLAG_DELETE_ON_CLOSE), also when the process dies.
 class Win32FileLock : public FileLock {
  public:
-  explicit Win32FileLock(HANDLE handle) : handle_(handle) {}
-  ~Win32FileLock() override { CloseHandle(handle_); }
-
- private:
-  HANDLE handle_;
+  Win32File file;
 };
 
 bool IsFolder(const std::string& path) {
@@ -113,9 +118,7 @@ Status OpenFailure(const std::string& path, DWORD error) {
 
 // Only files on a disk are read or locked: not a pipe, a console or a device.
 Status CheckDiskFile(HANDLE handle) {
-  if (GetFileType(handle) == FILE_TYPE_DISK) return Status();
-  CloseHandle(handle);
-  return Status::Failed("not a regular file");
+  return GetFileType(handle) == FILE_TYPE_DISK ? Status() : Status::Failed("not a regular file");
 }
 
 // "\\?\C:\x" as GetFinalPathNameByHandleA gives it, as "C:\x"; "\\?\UNC\s\x"
@@ -130,22 +133,24 @@ class Win32FileOps : public FileOps {
  public:
   Status OpenForReading(const std::string& path, std::unique_ptr<File>* file) override {
     if (path.empty()) return ErrorStatus(ERROR_FILE_NOT_FOUND);
-    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, kShareMode, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return OpenFailure(path, GetLastError());
-    const Status status = CheckDiskFile(handle);
-    if (status.Ok()) *file = std::make_unique<Win32File>(handle);
+    auto opened = std::make_unique<Win32File>();
+    if (!opened->Open(path, GENERIC_READ, kShareMode, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL)) {
+      return OpenFailure(path, GetLastError());
+    }
+    const Status status = CheckDiskFile(opened->handle());
+    if (status.Ok()) *file = std::move(opened);
     return status;
   }
 
   Status CreateExclusive(const std::string& path, int /*mode*/,
                          std::unique_ptr<File>* file) override {
     if (path.empty()) return ErrorStatus(ERROR_FILE_NOT_FOUND);
+    auto created = std::make_unique<Win32File>();
     // CREATE_NEW: whatever is at the path stays as it is and fails the call.
-    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return OpenFailure(path, GetLastError());
-    *file = std::make_unique<Win32File>(handle);
+    if (!created->Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, FILE_ATTRIBUTE_NORMAL)) {
+      return OpenFailure(path, GetLastError());
+    }
+    *file = std::move(created);
     return Status();
   }
 
@@ -204,18 +209,17 @@ class Win32FileOps : public FileOps {
   }
 
   Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    const HANDLE handle =
-        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    auto taken = std::make_unique<Win32FileLock>();
+    const DWORD flags = FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE;
+    if (!taken->file.Open(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS, flags)) {
       const DWORD error = GetLastError();
       const Status status = OpenFailure(path, error);
       // Access is denied, too, while the last holder's lock file is being deleted.
       const bool held = status.Busy() || (error == ERROR_ACCESS_DENIED && !IsFolder(path));
       return held ? Status::Busy("held by another program") : status;
     }
-    const Status status = CheckDiskFile(handle);
-    if (status.Ok()) *lock = std::make_unique<Win32FileLock>(handle);
+    const Status status = CheckDiskFile(taken->file.handle());
+    if (status.Ok()) *lock = std::move(taken);
     return status;
   }
 

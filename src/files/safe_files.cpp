@@ -18,6 +18,11 @@ int ModeFor(FileOps& ops, const std::string& from, int newMode) {
   return status.Ok() && info.kind == FileInfo::Kind::kRegular ? info.mode : newMode;
 }
 
+// "10 s", or "100 ms" for waits that are no whole seconds.
+std::string Wait(int ms) {
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
 }  // namespace
 
 const char* Failure::Action() const {
@@ -63,17 +68,13 @@ Status LockWithin(FileOps& ops, const std::string& path, int waitMs,
   for (int waited = 0;; waited += kLockPollMs) {
     const Status status = ops.TryLock(path, lock);
     if (!status.Busy()) return status;
-    if (waited >= waitMs) {
-      return Status::Busy(status.Cause() + "; gave up after " + std::to_string(waitMs / 1000) +
-                          " s");
-    }
+    if (waited >= waitMs) return Status::Busy(status.Cause() + "; gave up after " + Wait(waitMs));
     ops.Sleep(kLockPollMs);
   }
 }
 
-Replacement::Replacement(FileOps& ops, std::string target, std::string tempPath,
-                         std::unique_ptr<File> out)
-    : ops_(ops), target_(std::move(target)), tempPath_(std::move(tempPath)), out_(std::move(out)) {}
+Replacement::Replacement(FileOps& ops, std::string target, std::string tempPath)
+    : ops_(ops), target_(std::move(target)), tempPath_(std::move(tempPath)) {}
 
 Replacement::~Replacement() {
   try {
@@ -87,18 +88,22 @@ Failure Replacement::Begin(FileOps& ops, const Spec& spec, std::unique_ptr<Repla
   std::string target;
   const Status resolved = ops.ResolveLinks(spec.target, &target);
   if (!resolved.Ok()) return FailureOf(Failure::Step::kResolve, spec.target, resolved);
-  const std::string temp = target == spec.target ? spec.tempPath : target + ".tmp";
+  std::string temp = target == spec.target ? spec.tempPath : target + ".tmp";
   const int mode = ModeFor(ops, spec.modeFrom.empty() ? target : spec.modeFrom, spec.newMode);
+  // Made before the temp, which it then owns: running out of memory cannot
+  // leave the temp behind.
+  std::unique_ptr<Replacement> replacement(
+      new Replacement(ops, std::move(target), std::move(temp)));
   // A leftover of any kind goes; what cannot go fails the creation below,
   // for the reason it could not go.
-  const Status removed = ops.Delete(temp);
-  std::unique_ptr<File> file;
-  const Status created = ops.CreateExclusive(temp, mode, &file);
+  const Status removed = ops.Delete(replacement->tempPath_);
+  const Status created = ops.CreateExclusive(replacement->tempPath_, mode, &replacement->out_);
   if (!created.Ok()) {
     const bool removedOk = removed.Ok() || removed.NotFound();
-    return FailureOf(Failure::Step::kCreate, temp, removedOk ? created : removed);
+    return FailureOf(Failure::Step::kCreate, replacement->tempPath_, removedOk ? created : removed);
   }
-  out->reset(new Replacement(ops, target, temp, std::move(file)));
+  replacement->pending_ = true;
+  *out = std::move(replacement);
   return Failure();
 }
 

@@ -96,14 +96,14 @@ class Replacement {
   Status Abandon();
 
  private:
-  Replacement(FileOps& ops, std::string target, std::string tempPath, std::unique_ptr<File> out);
+  Replacement(FileOps& ops, std::string target, std::string tempPath);
   Failure Finish();
 
   FileOps& ops_;
   std::string target_;
   std::string tempPath_;
   std::unique_ptr<File> out_;
-  bool pending_ = true;  // the temp is still ours to remove
+  bool pending_ = false;  // the temp exists and is still ours to remove
 };
 
 // All of `text` as the new version of `spec.target`, committed.

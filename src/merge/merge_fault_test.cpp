@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "files/failing_allocator.h"
 #include "files/fault_file_ops.h"
 #include "merge/merge.h"
 #include "merge/test_folder.h"
@@ -132,6 +133,41 @@ const Scenario kScenarios[] = {
 
 INSTANTIATE_TEST_SUITE_P(Merge, FaultLoop, ::testing::ValuesIn(kScenarios),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// Every allocation of a merge fails in turn, once and from then on: the merge
+// still returns, aircraft.cfg holds its old bytes or the new ones as the
+// outcome says, and neither the temp nor the lock file is left behind.
+TEST(OutOfMemory, EveryAllocationFailsInTurn) {
+  TestFolder folder;
+  const ConfigFileSet& files = folder.Files();
+  const std::string aircraft = LargeAircraft();
+  const std::string merged = model::Merge(aircraft, kCore);
+  TestFolder::Put(files.CoreCfgPath, kCore);
+  long allocations = 0;
+  {
+    TestFolder::Put(files.AircraftCfgPath, aircraft);
+    files::FailingAllocations counting(0, false);
+    MergeConfiguration(files);
+    allocations = counting.Count();
+  }
+  ASSERT_GT(allocations, 3);
+  for (long n = 1; n <= allocations; ++n) {
+    for (bool sticky : {false, true}) {
+      SCOPED_TRACE("allocation " + std::to_string(n) + (sticky ? " and on" : " once"));
+      TestFolder::Put(files.AircraftCfgPath, aircraft);
+      MergeStatus status;
+      {
+        files::FailingAllocations failing(n, sticky);
+        status = MergeConfiguration(files).status;
+      }
+      const std::optional<std::string> after = TestFolder::Get(files.AircraftCfgPath);
+      ASSERT_TRUE(after == aircraft || after == merged);
+      EXPECT_EQ(status == MergeStatus::Rebuilt, after == merged);
+      EXPECT_EQ(TestFolder::Get(files.TempCfgPath), std::nullopt);
+      EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath + ".lock"), std::nullopt);
+    }
+  }
+}
 
 // Each failure names the file and what failed.
 TEST(FaultOutcome, NamesTheFileAndTheFailedStep) {

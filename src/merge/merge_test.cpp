@@ -24,6 +24,7 @@ const Bytes kMissing = std::nullopt;
 
 const std::string kCoreCrLf = "[General]\r\nY=1\r\n";
 const std::string kCoreLf = "[General]\nY=1\n";
+const std::string kAircraftOld = "A\r\n[General]\r\nX\r\n";
 
 struct ByteCase {
   const char* name;
@@ -286,6 +287,49 @@ TEST(Backup, CopiesExactBytesAndLeavesNoTemporaryFile) {
   EXPECT_EQ(BackupFile(folder.Path("none"), to, RealFileOps()).status,
             MergeStatus::AircraftNotOpened);
   EXPECT_EQ(TestFolder::Get(to), bytes);
+}
+
+// A read-only backup is left alone like a read-only aircraft.cfg, and then
+// nothing changes.
+TEST(Backup, ReadOnlyBackupIsRefusedAndNothingChanges) {
+  TestFolder folder;
+  const ConfigFileSet& files = folder.Files();
+  TestFolder::Put(files.AircraftCfgPath, kAircraftOld);
+  TestFolder::Put(files.CoreCfgPath, kCoreCrLf);
+  const std::string backup = files.AircraftCfgPath + ".bak";
+  TestFolder::Put(backup, std::string("an older backup"));
+  TestFolder::SetReadOnly(backup, true);
+  MergeOptions options;
+  options.backup = true;
+  const MergeOutcome outcome = RunMerge(files, RealFileOps(), options).outcome;
+  EXPECT_EQ(outcome.status, MergeStatus::BackupFailed);
+  EXPECT_EQ(outcome.Describe(), backup + ": is read-only");
+  EXPECT_EQ(TestFolder::Get(backup), "an older backup");
+  EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), kAircraftOld);
+  EXPECT_EQ(TestFolder::Get(backup + ".tmp"), std::nullopt);
+}
+
+// Whoever holds the lock keeps a second run out; the second run gives up
+// after its wait and changes nothing, and the lock file goes with its holder.
+TEST(Lock, SecondRunWaitsThenGivesUpUnchanged) {
+  TestFolder folder;
+  const ConfigFileSet& files = folder.Files();
+  TestFolder::Put(files.AircraftCfgPath, kAircraftOld);
+  TestFolder::Put(files.CoreCfgPath, kCoreCrLf);
+  const std::string lockPath = files.AircraftCfgPath + ".lock";
+  std::unique_ptr<files::FileLock> held;
+  ASSERT_TRUE(RealFileOps().TryLock(lockPath, &held).Ok());
+  MergeOptions options;
+  options.lockWaitMs = 100;
+  const MergeOutcome outcome = RunMerge(files, RealFileOps(), options).outcome;
+  EXPECT_EQ(outcome.status, MergeStatus::LockFailed);
+  EXPECT_EQ(outcome.Describe(),
+            lockPath + ": could not be locked (held by another program; gave up after 100 ms)");
+  EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), kAircraftOld);
+  EXPECT_EQ(TestFolder::Get(files.TempCfgPath), std::nullopt);
+  held.reset();
+  EXPECT_EQ(TestFolder::Get(lockPath), std::nullopt);
+  EXPECT_TRUE(MergeConfiguration(files).Rebuilt());
 }
 
 TEST(Describe, NamesTheFileTheActionAndTheCause) {

@@ -38,8 +38,11 @@ void TestFolder::Put(const std::string& path, const std::optional<std::string>& 
 }
 
 std::optional<std::string> TestFolder::Get(const std::string& path) {
+  // Only a regular file is read: opening a FIFO would wait for a writer.
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
-  if (!in || fs::is_directory(path)) return std::nullopt;
+  if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -21,7 +21,7 @@ class TestFolder {
   std::string Path(const std::string& name) const;
   // Writes `bytes` to `path`, or removes it when `bytes` is empty-optional.
   static void Put(const std::string& path, const std::optional<std::string>& bytes);
-  // The bytes of `path`, or nothing when it does not exist.
+  // The bytes of `path`, or nothing when it is no regular file.
   static std::optional<std::string> Get(const std::string& path);
   static void SetReadOnly(const std::string& path, bool readOnly);
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "files/file_ops.h"
 #include "settings/file_registry.h"
 #include "settings/reg_ini_file.h"
 #include "settings/store_files.h"
@@ -172,6 +173,57 @@ TEST(StoreFilesPosix, DamagedFileIsNeverOverwritten) {
   EXPECT_THROW(settings.WriteInteger(SettingsSection, "Top", 2), ERegistryException);
   EXPECT_THROW(settings.ReadInteger(SettingsSection, "Top", 40), ERegistryException);
   EXPECT_EQ(ReadAll(path), damaged);
+}
+
+// What stands at user.reg or its lock instead of a regular file is treated
+// as a damaged store: an error at once, never a hang, nothing overwritten.
+TEST(StoreFilesPosix, FifoStoreOrLockIsADamagedStore) {
+  for (const char* name : {"user.reg", "user.reg.lock"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().c_str());
+    fs::create_directories(dir.path() + "/osterlin");
+    ASSERT_EQ(mkfifo((dir.path() + "/osterlin/" + name).c_str(), 0600), 0);
+    TRegIniFile settings(SettingsKeyPath);
+    EXPECT_THROW(settings.WriteInteger(SettingsSection, "Top", 2), ERegistryException);
+    EXPECT_TRUE(fs::is_fifo(dir.path() + "/osterlin/" + name));
+  }
+}
+
+// A stuck program holding the lock stalls a change for a few seconds at most;
+// then the change fails with the store's own error.
+TEST(StoreFilesPosix, HeldLockFailsTheChangeAfterABoundedWait) {
+  TempDir dir;
+  ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().c_str());
+  fs::create_directories(dir.path() + "/osterlin");
+  std::unique_ptr<files::FileLock> held;
+  ASSERT_TRUE(files::RealFileOps().TryLock(dir.path() + "/osterlin/user.reg.lock", &held).Ok());
+  TRegIniFile settings(SettingsKeyPath);
+  try {
+    settings.WriteString(SettingsSection, "Program", "/x");
+    ADD_FAILURE() << "no error while another program holds the lock";
+  } catch (const ERegistryException& error) {
+    EXPECT_EQ(error.Message(), "Failed to create key Osterlin");
+  }
+  held.reset();
+  settings.WriteString(SettingsSection, "Program", "/x");
+}
+
+// A user.reg kept elsewhere and linked in (a dotfiles folder) stays a link;
+// the file it names takes the change.
+TEST(StoreFilesPosix, LinkedStoreStaysALink) {
+  TempDir dir;
+  ScopedEnv xdg("XDG_CONFIG_HOME", (dir.path() + "/config").c_str());
+  fs::create_directories(dir.path() + "/config/osterlin");
+  fs::create_directories(dir.path() + "/dotfiles");
+  const std::string target = dir.path() + "/dotfiles/user.reg";
+  std::ofstream(target, std::ios::binary) << "REGEDIT4\r\n\r\n";
+  const std::string link = dir.path() + "/config/osterlin/user.reg";
+  fs::create_symlink(target, link);
+  TRegIniFile(SettingsKeyPath).WriteInteger(SettingsSection, "Top", 330);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_NE(ReadAll(target).find("\"Top\"=\"330\""), std::string::npos);
+  EXPECT_FALSE(fs::exists(target + ".tmp"));
 }
 
 // Writes `count` values of its own and its running count `last`, each
