@@ -124,9 +124,10 @@ wait_program_exit() {
   export PROGRAM_STATUS
 }
 
-# reg_value NAME: "TYPE VALUE" of NAME in the program's key, or nothing.
+# reg_value NAME [KEY]: "TYPE VALUE" of NAME in KEY (the program's key by
+# default), or nothing.
 reg_value() {
-  "$WINE" reg query 'HKCU\Software\Tarnwick\Osterlin' /v "$1" 2>/dev/null | tr -d '\r' |
+  "$WINE" reg query "${2:-HKCU\Software\Tarnwick\Osterlin}" /v "$1" 2>/dev/null | tr -d '\r' |
     sed -n "s/^ *$1 \{4\}\(REG_[A-Z_]*\) \{4\}\(.*\)$/\1 \2/p"
 }
 
