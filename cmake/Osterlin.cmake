@@ -37,3 +37,8 @@ function(osterlin_add_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
+
+# Version information and manifests of the Windows programs.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/win32/resources.cmake)
+endif()

@@ -14,5 +14,10 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
                COMMAND bash ${_e2e}/gui_windows_${_case}.sh $<TARGET_FILE:Osterlin>)
       set_tests_properties(gui_windows_${_case} PROPERTIES TIMEOUT 300)
     endforeach()
+    # Both programs in folders named outside the system's code page.
+    add_test(NAME gui_windows_unicode
+             COMMAND bash ${_e2e}/gui_windows_unicode.sh $<TARGET_FILE:Osterlin>
+                     $<TARGET_FILE:cfgmerge>)
+    set_tests_properties(gui_windows_unicode PROPERTIES TIMEOUT 300)
   endif()
 endif()

@@ -116,6 +116,12 @@ TEST(TitleFromExecutablePath, IsTheFileNameWithoutFolderAndExtension) {
       {"/opt/my.tools/Osterlin", "Osterlin"},
       {"/x/osterlin.v2.exe", "osterlin.v2"},
       {"/x/.hidden", ".hidden"},
+      // UTF-8, the Windows programs' code page: no byte of a character
+      // outside ASCII is a separator or a dot.
+      {"C:\\\xD0\xA1\xD0\xB0\xD0\xBC\xD0\xBE\xD0\xBB\xD1\x91\xD1\x82 "
+       "\xE6\x97\xA5\xE6\x9C\xAC\\Osterlin.exe",
+       "Osterlin"},
+      {"C:\\Sim\\\xE6\x97\xA5\xE6\x9C\xAC.exe", "\xE6\x97\xA5\xE6\x9C\xAC"},
   };
   for (const Case& c : cases) EXPECT_EQ(TitleFromExecutablePath(c.path), c.title) << c.path;
 }

@@ -66,9 +66,19 @@ new_prefix() {
   install_wine_fonts
 }
 
-# An aircraft folder with a space in its path, as simulators' folders have.
+# unix_path 'C:\A\B': where a path on the prefix's C: drive lies here.
+unix_path() {
+  local rest=${1#[Cc]:\\}
+  echo "$WINEPREFIX/drive_c/${rest//\\//}"
+}
+
+# windows_path /a/b: this machine's path as Wine's Z: drive shows it.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# The aircraft folder, with a space in its path as simulators' folders have;
+# a test may name another before make_aircraft.
 AIRCRAFT_WIN='C:\Flight Sim\SimObjects\Tarnwick Halvane'
-aircraft_dir() { echo "$WINEPREFIX/drive_c/Flight Sim/SimObjects/Tarnwick Halvane"; }
+aircraft_dir() { unix_path "$AIRCRAFT_WIN"; }
 
 # make_aircraft EXE: the program beside an aircraft.cfg with a head of its own
 # before "[General]" and a core.cfg with LF and CR LF line ends whose text
@@ -114,10 +124,23 @@ wait_program_exit() {
   export PROGRAM_STATUS
 }
 
-# reg_value NAME: "TYPE VALUE" of NAME in the program's key, or nothing.
+# reg_value NAME [KEY]: "TYPE VALUE" of NAME in KEY (the program's key by
+# default), or nothing.
 reg_value() {
-  "$WINE" reg query 'HKCU\Software\Tarnwick\Osterlin' /v "$1" 2>/dev/null | tr -d '\r' |
+  "$WINE" reg query "${2:-HKCU\Software\Tarnwick\Osterlin}" /v "$1" 2>/dev/null | tr -d '\r' |
     sed -n "s/^ *$1 \{4\}\(REG_[A-Z_]*\) \{4\}\(.*\)$/\1 \2/p"
+}
+
+# reg_string NAME: the text of the string value NAME in the program's key,
+# read through `reg export` (UTF-16) and iconv, as `reg query` prints in the
+# console's code page and turns every character it lacks into '?'.
+reg_string() {
+  local file="$E2E_TMP/key.reg"
+  rm -f "$file"
+  "$WINE" reg export 'HKCU\Software\Tarnwick\Osterlin' "$(windows_path "$file")" /y >/dev/null 2>&1 ||
+    return 0
+  iconv -f UTF-16LE -t UTF-8 "$file" | tr -d '\r' |
+    sed -n "s/^\"$1\"=\"\(.*\)\"$/\1/p" | sed 's/\\\\/\\/g'
 }
 
 # visible_windows [NAME-REGEX]: the ids of the visible top-level windows.
