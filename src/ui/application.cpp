@@ -29,8 +29,10 @@ void TApplication::FormCreated(TForm* form) {
 
 void TApplication::Run() {
   if (!mainForm_) return;
-  mainForm_->Show();
-  Backend().RunMessageLoop();
+  ui::RunRaisingOutOfMemory([this] {
+    mainForm_->Show();
+    Backend().RunMessageLoop();
+  });
 }
 
 void TApplication::Terminate() {
