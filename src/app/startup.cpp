@@ -28,7 +28,10 @@ class ApplicationObject {
       : app_(std::make_unique<TApplication>(
             []() -> ui::Backend& { return ui::PlatformBackend(); },
             [](const std::string& name) { return ui::FindLayoutResource(name); })) {
-    app_->SetTitle(TitleFromExecutablePath(merge::ExecutablePath()));
+    const std::string path = merge::ExecutablePath();
+    // Split where the executable's folder ends by the same rule the
+    // configuration files are found by, which knows double-byte names.
+    app_->SetTitle(TitleFromExecutablePath(path, merge::ExeDirOf(path)));
     Application = app_.get();
   }
   ~ApplicationObject() {

@@ -1,5 +1,5 @@
 // The program's start-up (startup.cpp, built into this test as into the
-// program).
+// program) and the title it gives the application.
 //
 // The platform's backend and layouts are stand-ins here, and so is the
 // settings section's builder, which also traces the section's life: the
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "merge/config_files.h"
 #include "settings/reg_ini_file.h"
 #include "ui/application.h"
 #include "ui/headless/headless_backend.h"
@@ -85,6 +86,47 @@ TEST(StartupDeathTest, AtExitTheSettingsSectionGoesBeforeTheApplicationObjectAnd
       },
       ::testing::ExitedWithCode(0),
       "section destroyed before the application object;\nform destroyed;");
+}
+
+// Shift-JIS: lead bytes 0x81-0x9F and 0xE0-0xFC; trail bytes include 0x5C ('\').
+bool ShiftJisLead(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+bool NoLead(unsigned char) { return false; }
+
+// The title is what follows the folder as the platform's rule splits it off
+// (the start-up asks merge::ExeDirOf), less the extension.
+TEST(Title, IsTheExecutablesNameAfterItsFolderWithoutItsExtension) {
+  enum Rule { kPosix, kWindows, kWindowsShiftJis };
+  const struct {
+    const char* path;
+    Rule rule;
+    const char* title;
+  } kCases[] = {
+      {"C:\\Sim\\Aircraft\\Osterlin.exe", kWindows, "Osterlin"},
+      {"/home/pilot/aircraft/Osterlin", kPosix, "Osterlin"},
+      {"Osterlin.exe", kWindows, "Osterlin"},
+      {"D:Osterlin.EXE", kWindows, "Osterlin"},
+      {"/opt/my.tools/Osterlin", kPosix, "Osterlin"},
+      {"/x/osterlin.v2.exe", kPosix, "osterlin.v2"},
+      {"/x/.hidden", kPosix, ".hidden"},
+      {"/x/a\\b:c.exe", kPosix, "a\\b:c"},  // backslash and colon are ordinary here
+      // Double-byte names whose characters end in the trail byte 0x5C.
+      {"C:\\Games\\\x95\x5c.exe", kWindowsShiftJis, "\x95\x5c"},
+      {"C:\\Games\\\x83\x5c\x83\x74\x83\x67.exe", kWindowsShiftJis, "\x83\x5c\x83\x74\x83\x67"},
+      {"C:\\\x95\x5c\\Osterlin.exe", kWindowsShiftJis, "Osterlin"},
+      {"C:\\a\x81:b.exe", kWindowsShiftJis, "a\x81:b"},  // ':' as a trail byte
+      // UTF-8 has no lead bytes in this sense: none of its bytes is '\' or ':'.
+      {"C:\\Flugzeuge\\\xc3\x96sterlin.exe", kWindows, "\xc3\x96sterlin"},
+      {"C:\\\xe8\xa1\xa8\\\xe8\xa1\xa8.exe", kWindows, "\xe8\xa1\xa8"},
+  };
+  for (const auto& c : kCases) {
+    const std::string dir =
+        c.rule == kPosix
+            ? merge::ExeDirPosix(c.path)
+            : merge::ExeDirWindows(c.path, c.rule == kWindowsShiftJis ? ShiftJisLead : NoLead);
+    EXPECT_EQ(TitleFromExecutablePath(c.path, dir), c.title) << c.path;
+  }
 }
 
 }  // namespace

@@ -75,9 +75,11 @@ class TApplication : public TComponent {
 // runs (tests put their own in its place).
 extern TApplication* Application;
 
-// The executable's file name without its folder and extension: the
-// application's title.
-std::string TitleFromExecutablePath(const std::string& path);
+// The application's title: the executable's file name without its
+// extension, i.e. `path` after its folder `exeDir`. Which bytes make the
+// folder is the platform's rule (merge::ExeDirOf), which alone knows where a
+// double-byte name's trail bytes are.
+std::string TitleFromExecutablePath(const std::string& path, const std::string& exeDir);
 
 template <class Form>
 void TApplication::CreateForm(Form*& reference) {

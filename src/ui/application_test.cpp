@@ -181,22 +181,5 @@ TEST_F(ApplicationTest, FailedAllocationLeavesCreateFormAndRunAsOutOfMemory) {
   EXPECT_THROW(app->Run(), EOutOfMemory);
 }
 
-TEST(TitleFromExecutablePath, IsTheFileNameWithoutFolderAndExtension) {
-  struct Case {
-    const char* path;
-    const char* title;
-  };
-  const Case cases[] = {
-      {"C:\\Sim\\Aircraft\\Osterlin.exe", "Osterlin"},
-      {"/home/pilot/aircraft/Osterlin", "Osterlin"},
-      {"Osterlin.exe", "Osterlin"},
-      {"D:Osterlin.EXE", "Osterlin"},
-      {"/opt/my.tools/Osterlin", "Osterlin"},
-      {"/x/osterlin.v2.exe", "osterlin.v2"},
-      {"/x/.hidden", ".hidden"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(TitleFromExecutablePath(c.path), c.title) << c.path;
-}
-
 }  // namespace
 }  // namespace uitest
