@@ -407,7 +407,9 @@ struct ProgramRun : ProgramTest {
 // happens: the failure of any other kind while the form is created.
 TEST(OutOfMemoryWhileTheFormIsCreated, IsReportedOnceAndNothingElseHappens) {
   long allocations = 0;
-  {
+  // Counted on the second run: the first also makes what a process makes
+  // once (the form class's table of published members).
+  for (int run = 0; run < 2; ++run) {
     ProgramRun counting;
     FailingAllocations counter(FailingAllocations::kNone);
     Application->CreateForm(Form1);
