@@ -403,8 +403,8 @@ struct ProgramRun : ProgramTest {
 };
 
 // Whichever allocation fails while the form is created (the form's own, the
-// layout's, the store's, the window's), it is reported once, and nothing else
-// happens: the failure of any other kind while the form is created.
+// layout's, the store's, the window's), it goes as a failure of any other
+// kind there: reported once, and nothing else happens.
 TEST(OutOfMemoryWhileTheFormIsCreated, IsReportedOnceAndNothingElseHappens) {
   long allocations = 0;
   // Counted on the second run: the first also makes what a process makes
