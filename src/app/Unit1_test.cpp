@@ -2,8 +2,12 @@
 // first show, the ticks, the close and the failures around them.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "app/app_test_support.h"
 #include "ui/errors.h"
+#include "ui/failing_allocator.h"
 
 namespace apptest {
 namespace {
@@ -189,16 +193,7 @@ TEST_P(ConstructionFailureTest, IsReportedOnceAndNothingElseHappens) {
   const ConstructionFailure& c = GetParam();
   c.arrange(*this);
   EXPECT_EQ(RunProgram(), 0);
-  ASSERT_EQ(backend.MessageBoxes().size(), 1u);
-  EXPECT_EQ(backend.MessageBoxes()[0].text, c.message);
-  EXPECT_EQ(backend.MessageBoxes()[0].caption, "Osterlin");
-  EXPECT_TRUE(backend.NewestWindow() == nullptr || !backend.NewestWindow()->Visible());
-  EXPECT_EQ(CountInLog("timer 1000 started"), 0);
-  EXPECT_EQ(backend.LastLoopEnd(), LoopEnd::NotRun);
-  EXPECT_EQ(GetFile("aircraft.cfg"), kAircraft);  // no merge
-  EXPECT_FALSE(GetFile("core_tmp.cfg"));
-  EXPECT_EQ(RegistryCalls("SetValue", "Top"), 0);
-  EXPECT_EQ(RegistryCalls("SetValue", "Left"), 0);
+  ExpectOnlyTheReportOf(c.message);
   EXPECT_EQ(Form1 != nullptr, c.formKept);
   EndProcess();  // a form that was kept is destroyed now, its store closed unwritten
   EXPECT_EQ(registry.OpenHandles(), 0);
@@ -311,6 +306,132 @@ TEST_F(ProgramTest, CloseThatKeepsFailingEndsTheRunAfterTheThirdReport) {
   EXPECT_EQ(backend.LastLoopEnd(), LoopEnd::Quit);
   EXPECT_EQ(backend.ExitCode(), 0);
   EXPECT_EQ(CountInLog("tick"), 4);
+}
+
+// --- out of memory ------------------------------------------------------------
+
+using uitest::FailingAllocations;
+
+// `handler` with every allocation failing inside its calls `first` to `last`
+// (counting from 1); its other calls run as they are.
+template <class Handler>
+Handler Starved(Handler handler, int first, int last) {
+  auto calls = std::make_shared<int>(0);
+  return [handler, calls, first, last](auto&&... args) {
+    ++*calls;
+    if (*calls < first || *calls > last) return handler(args...);
+    FailingAllocations failing(FailingAllocations::kNthOnward);
+    handler(args...);
+  };
+}
+
+// Memory runs out inside a handler: the failure is reported as "Out of
+// memory", once per failing call, and the run goes on as after any other
+// failure of that handler.
+struct StarvedHandler {
+  const char* name;
+  void (*starve)(TForm1& form);
+  long long closeRequestAtMs;  // 0: none
+  std::vector<long long> reportsAtMs;
+  long long endMs;
+  bool merged;
+  bool positionStored;
+};
+
+class OutOfMemoryInAHandlerTest : public ProgramTest,
+                                  public ::testing::WithParamInterface<StarvedHandler> {};
+
+TEST_P(OutOfMemoryInAHandlerTest, IsReportedAndTheRunGoesOn) {
+  const StarvedHandler& c = GetParam();
+  backend.onWindowCreated = [&](ui::HeadlessWindow&) { c.starve(*Form1); };
+  if (c.closeRequestAtMs) backend.ScheduleCloseRequest(c.closeRequestAtMs);
+  EXPECT_EQ(RunProgram(), 0);
+  std::vector<long long> reportsAtMs;
+  for (const auto& box : backend.MessageBoxes()) {
+    EXPECT_EQ(box.text, "Out of memory");
+    EXPECT_EQ(box.caption, "Osterlin");
+    reportsAtMs.push_back(box.openedAtMs);
+  }
+  EXPECT_EQ(reportsAtMs, c.reportsAtMs);
+  EXPECT_TRUE(backend.NewestWindow()->Visible());
+  EXPECT_EQ(backend.LastLoopEnd(), LoopEnd::Quit);
+  EXPECT_EQ(backend.NowMs(), c.endMs);
+  EXPECT_EQ(GetFile("aircraft.cfg"), c.merged ? kMerged : kAircraft);
+  EXPECT_EQ(Stored("Top"), c.positionStored ? std::optional<std::string>("330") : std::nullopt);
+  EXPECT_EQ(registry.OpenHandles(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, OutOfMemoryInAHandlerTest,
+    ::testing::Values(
+        // Before the merge and the timer: the window waits for a close request.
+        StarvedHandler{"Show",
+                       [](TForm1& f) { f.OnShow = Starved(f.OnShow, 1, 1); },
+                       5000,
+                       {0},
+                       5000,
+                       false,
+                       true},
+        // The second tick's close fails; the third tick's succeeds.
+        StarvedHandler{"ClosingTick",
+                       [](TForm1& f) { f.Timer1->SetOnTimer(Starved(f.Timer1->OnTimer(), 2, 2)); },
+                       0,
+                       {2000},
+                       3000,
+                       true,
+                       true},
+        StarvedHandler{"CloseRequest",
+                       [](TForm1& f) { f.OnClose = Starved(f.OnClose, 1, 1); },
+                       1500,
+                       {1500},
+                       2000,
+                       true,
+                       true},
+        // Three failed closes end the run without the position.
+        StarvedHandler{"EveryClose",
+                       [](TForm1& f) { f.OnClose = Starved(f.OnClose, 1, 1000); },
+                       0,
+                       {2000, 3000, 4000},
+                       4000,
+                       true,
+                       false}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The program's run, as a value: each failing allocation gets a fresh one.
+struct ProgramRun : ProgramTest {
+  void TestBody() override {}
+};
+
+// Whichever allocation fails while the form is created (the form's own, the
+// layout's, the store's, the window's), it goes as a failure of any other
+// kind there: reported once, and nothing else happens.
+TEST(OutOfMemoryWhileTheFormIsCreated, IsReportedOnceAndNothingElseHappens) {
+  long allocations = 0;
+  // Counted on the second run: the first also makes what a process makes
+  // once (the form class's table of published members).
+  for (int run = 0; run < 2; ++run) {
+    ProgramRun counting;
+    FailingAllocations counter(FailingAllocations::kNone);
+    Application->CreateForm(Form1);
+    allocations = counter.Seen();
+  }
+  ASSERT_GT(allocations, 0);
+  for (long n = 1; n <= allocations && !::testing::Test::HasFailure(); ++n) {
+    SCOPED_TRACE("failing allocation " + std::to_string(n) + " of " + std::to_string(allocations));
+    ProgramRun run;
+    int status = -1;
+    long failed = 0;
+    {
+      FailingAllocations failing(FailingAllocations::kOnlyNth, n);
+      status = run.RunProgram();
+      failed = failing.Failed();
+    }
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(status, 0);
+    run.ExpectOnlyTheReportOf("Out of memory");
+    run.EndProcess();
+    EXPECT_EQ(run.registry.OpenHandles(), 0);
+  }
 }
 
 // The layout gives the window, the panel and the labels every property the

@@ -112,4 +112,17 @@ int ProgramTest::LogIndex(const std::string& entry) const {
   return found == log.end() ? -1 : static_cast<int>(found - log.begin());
 }
 
+void ProgramTest::ExpectOnlyTheReportOf(const std::string& message) const {
+  ASSERT_EQ(backend.MessageBoxes().size(), 1u);
+  EXPECT_EQ(backend.MessageBoxes()[0].text, message);
+  EXPECT_EQ(backend.MessageBoxes()[0].caption, "Osterlin");
+  EXPECT_TRUE(backend.NewestWindow() == nullptr || !backend.NewestWindow()->Visible());
+  EXPECT_EQ(CountInLog("timer 1000 started"), 0);
+  EXPECT_EQ(backend.LastLoopEnd(), ui::HeadlessBackend::LoopEnd::NotRun);
+  EXPECT_EQ(GetFile("aircraft.cfg"), kAircraft);  // no merge
+  EXPECT_FALSE(GetFile("core_tmp.cfg"));
+  EXPECT_EQ(RegistryCalls("SetValue", "Top"), 0);
+  EXPECT_EQ(RegistryCalls("SetValue", "Left"), 0);
+}
+
 }  // namespace apptest

@@ -40,6 +40,10 @@ class ProgramTest : public ::testing::Test {
   int RegistryCalls(const std::string& call, const std::string& name) const;
   int CountInLog(const std::string& entry) const;
   int LogIndex(const std::string& entry) const;
+  // What a failure while the form is created leaves: one report with
+  // `message`, no window shown, no timer, no run, no merge and no position
+  // written.
+  void ExpectOnlyTheReportOf(const std::string& message) const;
 
   ui::HeadlessBackend backend;
   settings::FakeRegistry registry;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace settings {
 namespace {
@@ -125,7 +126,7 @@ const std::string* FakeRegistry::PathOf(KeyHandle key) const {
   static const std::string root;
   if (key == kCurrentUser) return &root;
   auto handle = handles_.find(key);
-  return handle == handles_.end() ? nullptr : &handle->second;
+  return handle == handles_.end() ? nullptr : &handle->second.path;
 }
 
 bool FakeRegistry::ResolveSubkey(KeyHandle parent, const std::string& subkey,
@@ -136,17 +137,30 @@ bool FakeRegistry::ResolveSubkey(KeyHandle parent, const std::string& subkey,
   return !MalformedSubkey(subkey);
 }
 
+// Closing a key never fails, as with the real registries, whose keys
+// destructors close: what CloseKey records is made and given room in the log
+// here, where running out of memory fails the call that opens the key.
 KeyHandle FakeRegistry::NewHandle(const std::string& path) {
+  OpenedKey opened{path, "CloseKey " + path};
+  KeepLogRoom(1);
   KeyHandle handle = nextHandle_;
+  handles_.emplace(handle, std::move(opened));
   nextHandle_ += 4;
-  handles_[handle] = path;
   return handle;
 }
 
 void FakeRegistry::Record(const char* call, const std::string& path, const std::string& name) {
   std::string line = std::string(call) + " " + path;
   if (!name.empty()) line += " " + name;
+  KeepLogRoom(1);
   log_.push_back(line);
+}
+
+// Room in the log for `lines` more lines besides the close line of every
+// open key.
+void FakeRegistry::KeepLogRoom(size_t lines) {
+  const size_t needed = log_.size() + handles_.size() + lines;
+  if (log_.capacity() < needed) log_.reserve(std::max(needed, 2 * log_.capacity()));
 }
 
 bool FakeRegistry::CreateKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) {
@@ -203,13 +217,14 @@ QueryResult FakeRegistry::QueryValue(KeyHandle key, const std::string& name, std
 }
 
 void FakeRegistry::CloseKey(KeyHandle key) {
-  const std::string* path = PathOf(key);
-  Record("CloseKey", path && key != kCurrentUser ? *path : "?");
-  if (key == kCurrentUser || !path) {
+  auto handle = handles_.find(key);
+  if (handle == handles_.end()) {
+    Record("CloseKey", "?");
     ++badHandleCalls_;
     return;
   }
-  handles_.erase(key);
+  log_.push_back(std::move(handle->second.closeLine));  // in the room kept for it
+  handles_.erase(handle);
 }
 
 }  // namespace settings

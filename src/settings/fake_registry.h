@@ -86,9 +86,14 @@ class FakeRegistry : public Registry {
   bool ShouldFail(Call call, const std::string& target, const std::string& altTarget = "");
   KeyHandle NewHandle(const std::string& path);
   void Record(const char* call, const std::string& path, const std::string& name = "");
+  void KeepLogRoom(size_t lines);
 
   std::map<std::string, Key, NoCaseLess> keys_;  // by full path, "" is the root
-  std::map<KeyHandle, std::string> handles_;
+  struct OpenedKey {
+    std::string path;
+    std::string closeLine;  // its log line, made when it is opened
+  };
+  std::map<KeyHandle, OpenedKey> handles_;
   std::vector<Rule> always_;
   std::map<Call, int> next_;
   std::vector<std::string> log_;

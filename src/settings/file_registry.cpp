@@ -73,7 +73,8 @@ bool FileRegistry::ChildPath(KeyHandle parent, const std::string& subkey, std::s
 KeyHandle FileRegistry::NewHandle(const std::string& path) {
   KeyHandle handle = nextHandle_;
   nextHandle_ += 4;
-  handles_[handle] = path;
+  // In one step: a copy that fails for want of memory leaves no handle behind.
+  handles_.emplace(handle, path);
   return handle;
 }
 

@@ -5,7 +5,11 @@
 #include "settings/integer_rule.h"
 
 const char* const SettingsKeyPath = "\\Software\\Tarnwick";
-const std::string SettingsSection = "Osterlin";
+
+SettingsSectionName::operator const std::string&() const {
+  static const std::string name = "Osterlin";
+  return name;
+}
 
 namespace {
 

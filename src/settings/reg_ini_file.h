@@ -15,8 +15,17 @@ class ERegistryException : public Exception {
 
 // "\Software\Tarnwick": the key the program's store is opened on.
 extern const char* const SettingsKeyPath;
-// "Osterlin": the section every call passes. Built before the entry runs.
-extern const std::string SettingsSection;
+
+// SettingsSection, "Osterlin": the section every call passes, used as a
+// const std::string&. The string is built on first use and destroyed at
+// process exit. The program's start-up builds it right after the
+// application object (src/app/startup.cpp says why); other programs build
+// it when they first use it.
+class SettingsSectionName {
+ public:
+  operator const std::string&() const;
+};
+inline constexpr SettingsSectionName SettingsSection{};
 
 class TRegIniFile {
  public:

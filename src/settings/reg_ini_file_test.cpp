@@ -30,7 +30,7 @@ std::string ErrorOf(Action action) {
 
 TEST(RegIniFile, NamesOfTheProgramsKeyAndSection) {
   EXPECT_STREQ(SettingsKeyPath, "\\Software\\Tarnwick");
-  EXPECT_EQ(SettingsSection, "Osterlin");
+  EXPECT_EQ(static_cast<const std::string&>(SettingsSection), "Osterlin");
 }
 
 TEST(RegIniFile, FirstRunCreatesKeysReadsDefaultsAndWritesSz) {

@@ -1,5 +1,7 @@
 #include "ui/application.h"
 
+#include <algorithm>
+
 TApplication* Application = nullptr;
 
 TApplication::TApplication(BackendSource backend, LayoutSource layouts)
@@ -29,8 +31,10 @@ void TApplication::FormCreated(TForm* form) {
 
 void TApplication::Run() {
   if (!mainForm_) return;
-  mainForm_->Show();
-  Backend().RunMessageLoop();
+  ui::RunRaisingOutOfMemory([this] {
+    mainForm_->Show();
+    Backend().RunMessageLoop();
+  });
 }
 
 void TApplication::Terminate() {
@@ -49,9 +53,10 @@ void TApplication::ShowException(const Exception& E) {
   Backend().ShowMessageBox(title_, E.Message());
 }
 
-std::string TitleFromExecutablePath(const std::string& path) {
-  size_t slash = path.find_last_of("/\\:");
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+std::string TitleFromExecutablePath(const std::string& path, const std::string& exeDir) {
+  std::string name = path.substr(std::min(exeDir.size(), path.size()));
+  // No byte of a multibyte character is a '.' (UTF-8, and the double-byte
+  // code pages of Windows, whose trail bytes start at 0x40).
   size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
   return name;

@@ -10,6 +10,7 @@
 
 #include "ui/backend.h"
 #include "ui/component.h"
+#include "ui/errors.h"
 #include "ui/exception.h"
 #include "ui/form.h"
 
@@ -28,12 +29,14 @@ class TApplication : public TComponent {
   // Allocates a `Form`, stores it in `reference`, then constructs it with
   // the application as owner. If the construction raises, `reference` is
   // emptied and the exception passes on. The first form becomes the main
-  // form and its window is created at once, hidden.
+  // form and its window is created at once, hidden. A failed allocation, of
+  // the form or within it, raises EOutOfMemory.
   template <class Form>
   void CreateForm(Form*& reference);
 
   // Shows the main form, then dispatches messages until Terminate's quit
-  // message is taken. Returns at once when there is no main form.
+  // message is taken. Returns at once when there is no main form. A failed
+  // allocation that no handler took (painting, say) raises EOutOfMemory.
   void Run();
   // Posts the quit message with exit code 0.
   void Terminate();
@@ -72,21 +75,25 @@ class TApplication : public TComponent {
 // runs (tests put their own in its place).
 extern TApplication* Application;
 
-// The executable's file name without its folder and extension: the
-// application's title.
-std::string TitleFromExecutablePath(const std::string& path);
+// The application's title: the executable's file name without its
+// extension, i.e. `path` after its folder `exeDir`. Which bytes make the
+// folder is the platform's rule (merge::ExeDirOf), which alone knows where a
+// double-byte name's trail bytes are.
+std::string TitleFromExecutablePath(const std::string& path, const std::string& exeDir);
 
 template <class Form>
 void TApplication::CreateForm(Form*& reference) {
-  void* memory = ::operator new(sizeof(Form));
-  reference = static_cast<Form*>(memory);
-  Form* form = nullptr;
-  try {
-    form = new (memory) Form(this);
-  } catch (...) {
-    reference = nullptr;
-    ::operator delete(memory);
-    throw;
-  }
-  FormCreated(form);
+  ui::RunRaisingOutOfMemory([&] {
+    void* memory = ::operator new(sizeof(Form));
+    reference = static_cast<Form*>(memory);
+    Form* form = nullptr;
+    try {
+      form = new (memory) Form(this);
+    } catch (...) {
+      reference = nullptr;
+      ::operator delete(memory);
+      throw;
+    }
+    FormCreated(form);
+  });
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <string>
+
 #include "ui/errors.h"
+#include "ui/failing_allocator.h"
 #include "ui/ui_test_support.h"
 
 namespace uitest {
@@ -103,27 +107,78 @@ TEST_F(ApplicationTest, HeadlessLoopReturnsWhenNothingCanHappen) {
   gForm = nullptr;
 }
 
-TEST(TitleFromExecutablePath, IsTheFileNameWithoutFolderAndExtension) {
-  struct Case {
-    const char* path;
-    const char* title;
-  };
-  const Case cases[] = {
-      {"C:\\Sim\\Aircraft\\Osterlin.exe", "Osterlin"},
-      {"/home/pilot/aircraft/Osterlin", "Osterlin"},
-      {"Osterlin.exe", "Osterlin"},
-      {"D:Osterlin.EXE", "Osterlin"},
-      {"/opt/my.tools/Osterlin", "Osterlin"},
-      {"/x/osterlin.v2.exe", "osterlin.v2"},
-      {"/x/.hidden", ".hidden"},
-      // UTF-8, the Windows programs' code page: no byte of a character
-      // outside ASCII is a separator or a dot.
-      {"C:\\\xD0\xA1\xD0\xB0\xD0\xBC\xD0\xBE\xD0\xBB\xD1\x91\xD1\x82 "
-       "\xE6\x97\xA5\xE6\x9C\xAC\\Osterlin.exe",
-       "Osterlin"},
-      {"C:\\Sim\\\xE6\x97\xA5\xE6\x9C\xAC.exe", "\xE6\x97\xA5\xE6\x9C\xAC"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(TitleFromExecutablePath(c.path), c.title) << c.path;
+// A failed allocation in a handler is reported as "Out of memory" like any
+// other failure of the handler, and the run goes on.
+struct FailingHandler {
+  const char* name;
+  void (*arrange)(TTestForm& form, ui::HeadlessBackend& backend);
+  long long reportAtMs;
+};
+
+class OutOfMemoryTest : public HeadlessApplicationTest,
+                        public ::testing::WithParamInterface<FailingHandler> {};
+
+TEST_P(OutOfMemoryTest, InAHandlerIsReportedAndTheRunGoesOn) {
+  const FailingHandler& c = GetParam();
+  TTestForm* form = nullptr;
+  app->CreateForm(form);
+  c.arrange(*form, backend);
+  backend.ScheduleAt(3000, [&] { form->Close(); });
+  app->Run();
+  ASSERT_EQ(backend.MessageBoxes().size(), 1u);
+  EXPECT_EQ(backend.MessageBoxes()[0].text, "Out of memory");
+  EXPECT_EQ(backend.MessageBoxes()[0].openedAtMs, c.reportAtMs);
+  EXPECT_TRUE(backend.NewestWindow()->Visible());
+  EXPECT_EQ(backend.NowMs(), 3000);
+  EXPECT_TRUE(app->Terminated());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, OutOfMemoryTest,
+    ::testing::Values(FailingHandler{"Show",
+                                     [](TTestForm& form, ui::HeadlessBackend&) {
+                                       form.OnShowAction = [] { throw std::bad_alloc(); };
+                                     },
+                                     0},
+                      FailingHandler{"Tick",
+                                     [](TTestForm& form, ui::HeadlessBackend&) {
+                                       form.OnTimerAction = [&form] {
+                                         if (form.Journal.size() == 2) throw std::bad_alloc();
+                                       };
+                                       form.Timer1->SetEnabled(true);
+                                     },
+                                     1000},
+                      FailingHandler{"CloseRequest",
+                                     [](TTestForm& form, ui::HeadlessBackend& backend) {
+                                       form.OnCloseAction = [&form](TCloseAction&) {
+                                         if (form.Journal.size() == 2) throw std::bad_alloc();
+                                       };
+                                       backend.ScheduleCloseRequest(500);
+                                     },
+                                     500}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Where no handler stands between them and the entry, the form's creation
+// and the run raise a failed allocation as EOutOfMemory, which the entry
+// reports. Raising it needs no memory: nothing is left when it is raised.
+TEST_F(ApplicationTest, FailedAllocationLeavesCreateFormAndRunAsOutOfMemory) {
+  TTestForm* form = nullptr;
+  std::string message;
+  {
+    FailingAllocations failing(FailingAllocations::kNthOnward);  // the form's own, first
+    try {
+      app->CreateForm(form);
+    } catch (const EOutOfMemory& e) {
+      message = e.Message();  // fits its buffer: allocates nothing
+    }
+  }
+  EXPECT_EQ(message, "Out of memory");
+  EXPECT_EQ(form, nullptr);
+  EXPECT_EQ(app->ComponentCount(), 0);
+
+  app->CreateForm(form);
+  backend.ScheduleAt(100, [] { throw std::bad_alloc(); });  // as a failed paint would
+  EXPECT_THROW(app->Run(), EOutOfMemory);
 }
 
 }  // namespace

@@ -134,9 +134,11 @@ void TTimer::StopTimer() {
 
 void TTimer::Timer() {
   if (!onTimer_ || Application->Reporting()) return;
-  TNotifyEvent handler = onTimer_;  // the handler may replace itself
   try {
-    handler(this);
+    ui::RunRaisingOutOfMemory([this] {
+      TNotifyEvent handler = onTimer_;  // the handler may replace itself
+      handler(this);
+    });
   } catch (const Exception& e) {
     Application->HandleException(this, e);
   }

@@ -84,7 +84,8 @@ class TTimer : public TComponent {
  private:
   void UpdateTimer();
   void StopTimer();
-  // One expiry: the handler, with its exceptions reported by the application.
+  // One expiry: the handler, with its exceptions (a failed allocation as
+  // EOutOfMemory) reported by the application.
   void Timer();
 
   bool enabled_ = true;

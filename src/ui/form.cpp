@@ -1,6 +1,7 @@
 #include "ui/form.h"
 
 #include "ui/application.h"
+#include "ui/errors.h"
 
 // --- PublishedTable ---------------------------------------------------------
 
@@ -65,7 +66,7 @@ void TForm::Show() {
     shown_ = true;
     if (OnShow) {
       try {
-        OnShow(this);
+        ui::RunRaisingOutOfMemory([this] { OnShow(this); });
       } catch (const Exception& e) {
         Application->HandleException(this, e);
       }
@@ -90,7 +91,7 @@ void TForm::Close() {
   // request must not run the close handler again.
   if (mainForm && Application->Terminated()) return;
   TCloseAction action = caHide;
-  if (OnClose) OnClose(this, action);
+  if (OnClose) ui::RunRaisingOutOfMemory([&] { OnClose(this, action); });
   if (action != caNone && mainForm) Application->Terminate();
 }
 

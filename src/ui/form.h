@@ -97,13 +97,15 @@ class TForm : public TControl, private ui::WindowEvents {
   void HandleNeeded();
   bool HandleAllocated() const { return window_ != nullptr; }
   bool Visible() const { return visible_; }
-  // The first show: OnShow (its exception reported, the show going on),
+  // The first show: OnShow (its exception, a failed allocation included,
+  // reported, the show going on),
   // then the screen-centre placement if Position asks for it (once), then
   // the window shown and activated at Left, Top.
   void Show();
   // Proposes caHide to OnClose; unless OnClose answers caNone, closing the
   // main form ends the application (Terminate). Neither hides nor frees the
-  // main form. Exceptions from OnClose pass on to the caller.
+  // main form. Exceptions from OnClose pass on to the caller, a failed
+  // allocation as EOutOfMemory.
   void Close();
 
   void PaintTo(ui::Canvas& canvas, int x, int y) override;

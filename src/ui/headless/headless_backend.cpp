@@ -43,9 +43,10 @@ long long RoundedScale(long long value, long long numerator, long long denominat
 HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, const WindowSpec& window,
                                WindowEvents& events)
     : backend_(backend), window_(window), events_(events) {
-  backend_.windows_.push_back(this);
   ++backend_.windowsCreated_;
   backend_.log_.push_back("window created");
+  // Last: a window whose construction fails must not stay listed.
+  backend_.windows_.push_back(this);
 }
 
 HeadlessWindow::~HeadlessWindow() {
@@ -129,7 +130,9 @@ std::unique_ptr<NativeWindow> HeadlessBackend::CreateNativeWindow(const WindowSp
     log_.push_back("window creation failed");
     throw Exception("Error creating window");
   }
-  return std::make_unique<HeadlessWindow>(*this, window, events);
+  auto created = std::make_unique<HeadlessWindow>(*this, window, events);
+  if (onWindowCreated) onWindowCreated(*created);
+  return created;
 }
 
 TimerId HeadlessBackend::StartTimer(unsigned intervalMs, std::function<void()> onTick) {

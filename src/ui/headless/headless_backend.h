@@ -87,8 +87,9 @@ class HeadlessBackend : public Backend {
   void ScheduleCloseRequest(long long atMs);
   // The message loop gives up at this virtual time.
   void SetTimeLimitMs(long long ms) { timeLimitMs_ = ms; }
-  // Called whenever a window is shown, or a timer started (for checks at
-  // that moment).
+  // Called whenever a window is created or shown, or a timer started (for
+  // checks, or a test's own set-up, at that moment).
+  std::function<void(HeadlessWindow&)> onWindowCreated;
   std::function<void(HeadlessWindow&)> onShow;
   std::function<void()> onTimerStarted;
 

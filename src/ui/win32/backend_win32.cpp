@@ -11,6 +11,7 @@
 #include <memory>
 #include <utility>
 
+#include "ui/errors.h"
 #include "ui/exception.h"
 
 namespace ui {
@@ -205,13 +206,15 @@ class Win32Window : public NativeWindow {
     auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (!self) return DefWindowProcA(hwnd, message, wParam, lParam);
     // C++ exceptions must not unwind through the system's frames: they are
-    // held here and raised again once the dispatch has returned to us.
+    // held here and raised again once the dispatch has returned to us, a
+    // failed allocation as EOutOfMemory, which the program reports.
+    LRESULT result = 0;
     try {
-      return self->Handle(message, wParam, lParam);
+      RunRaisingOutOfMemory([&] { result = self->Handle(message, wParam, lParam); });
     } catch (...) {
       self->backend_.HoldException(std::current_exception());
-      return 0;
     }
+    return result;
   }
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -306,7 +309,10 @@ void Win32Backend::ShowMessageBox(const std::string& caption, const std::string&
   // thread's messages, WM_TIMER included.
   MessageBoxA(GetActiveWindow(), text.c_str(), caption.c_str(),
               MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-  RaiseHeldException();
+  // What a handler raised while the box was open stays held for the message
+  // loop, which raises it once the dispatch that opened the box has
+  // returned. Raised from here, it would also leave the entry's own report
+  // of a failure, where nothing catches it any more.
 }
 
 void Win32Backend::RunMessageLoop() {
@@ -358,7 +364,7 @@ LRESULT CALLBACK Win32Backend::TimerWindowProc(HWND hwnd, UINT message, WPARAM w
   auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   if (message != WM_TIMER || !self) return DefWindowProcA(hwnd, message, wParam, lParam);
   try {
-    self->Tick(static_cast<TimerId>(wParam));
+    RunRaisingOutOfMemory([&] { self->Tick(static_cast<TimerId>(wParam)); });
   } catch (...) {
     self->HoldException(std::current_exception());
   }

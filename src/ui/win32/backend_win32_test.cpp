@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
+#include "ui/errors.h"
 #include "ui/exception.h"
 #include "ui/layout_resource.h"
 
@@ -55,18 +57,25 @@ TEST(Win32BackendTimers, TickThroughTheLoopAndStopForGood) {
   EXPECT_EQ(slowTicks, 1);
 }
 
+// A failed allocation comes out as the program's own EOutOfMemory.
 TEST(Win32BackendTimers, AnExceptionFromATickLeavesTheLoopOnceAndTheLoopRunsAgain) {
-  Win32Backend backend;
-  TimerId failing = backend.StartTimer(10, [] { throw Exception("tick failed"); });
-  try {
-    backend.RunMessageLoop();
-    ADD_FAILURE() << "the tick's exception was lost";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "tick failed");
+  for (bool outOfMemory : {false, true}) {
+    SCOPED_TRACE(outOfMemory ? "out of memory" : "exception");
+    Win32Backend backend;
+    TimerId failing = backend.StartTimer(10, [=] {
+      if (outOfMemory) throw std::bad_alloc();
+      throw Exception("tick failed");
+    });
+    try {
+      backend.RunMessageLoop();
+      ADD_FAILURE() << "the tick's exception was lost";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), outOfMemory ? "Out of memory" : "tick failed");
+    }
+    backend.StopTimer(failing);
+    backend.StartTimer(10, [&] { backend.PostQuit(0); });
+    EXPECT_NO_THROW(RunLoopWithWatchdog(backend));
   }
-  backend.StopTimer(failing);
-  backend.StartTimer(10, [&] { backend.PostQuit(0); });
-  EXPECT_NO_THROW(RunLoopWithWatchdog(backend));
 }
 
 // Finds the box by its caption and reads its text, then presses OK.
@@ -97,6 +106,28 @@ TEST(Win32BackendMessageBox, ItsModalLoopDispatchesTicksAndItReturnsOnOk) {
   EXPECT_GE(closer.ticksWhileOpen, 1);
   EXPECT_EQ(closer.seenText, "Invalid data type for 'Top'");
   EXPECT_EQ(FindWindowA("#32770", closer.caption.c_str()), nullptr);
+}
+
+// A handler that fails while a box is open does not make the box raise (it
+// may be the entry's last report, where nothing catches any more): its
+// failure comes out of the message loop.
+TEST(Win32BackendMessageBox, AFailureWhileItIsOpenComesOutOfTheLoopNotOutOfTheBox) {
+  Win32Backend backend;
+  BoxCloser closer;
+  closer.caption = "Osterlin failing tick";
+  bool failed = false;
+  TimerId timer = backend.StartTimer(20, [&] {
+    if (!failed && FindWindowA("#32770", closer.caption.c_str())) {
+      failed = true;
+      throw std::bad_alloc();
+    }
+    closer.Tick();
+  });
+  ASSERT_NE(timer, 0u);
+  EXPECT_NO_THROW(backend.ShowMessageBox(closer.caption, "Failed to set data for 'Top'"));
+  backend.StopTimer(timer);
+  EXPECT_TRUE(failed);
+  EXPECT_THROW(backend.RunMessageLoop(), EOutOfMemory);
 }
 
 // Records what the window asks of the platform layer and paints a known
@@ -178,21 +209,30 @@ TEST(Win32BackendWindow, CloseMessageAsksThePlatformLayerAndKeepsTheWindow) {
 // and leave the window working.
 struct FailingEvents : RecordingEvents {
   bool failPaint = false, failClose = false;
+  bool outOfMemory = false;  // fail as a failed allocation does
+  void Fail(const char* message) {
+    if (outOfMemory) throw std::bad_alloc();
+    throw Exception(message);
+  }
   void Paint(Canvas& canvas) override {
-    if (failPaint) throw Exception("paint failed");
+    if (failPaint) Fail("paint failed");
     RecordingEvents::Paint(canvas);
   }
   void CloseRequested() override {
-    if (failClose) throw Exception("close failed");
+    if (failClose) Fail("close failed");
     RecordingEvents::CloseRequested();
   }
 };
 
+// A failed allocation comes out as the program's own EOutOfMemory.
 TEST(Win32BackendWindow, AnExceptionFromAHandlerComesOutOfShowOrTheLoop) {
-  for (bool fromPaint : {true, false}) {
-    SCOPED_TRACE(fromPaint ? "paint" : "close");
+  for (int run = 0; run < 4; ++run) {
+    const bool fromPaint = run % 2 == 0, outOfMemory = run >= 2;
+    SCOPED_TRACE(std::string(fromPaint ? "paint" : "close") +
+                 (outOfMemory ? ", out of memory" : ""));
     Win32Backend backend;
     FailingEvents events;
+    events.outOfMemory = outOfMemory;
     auto window = backend.CreateNativeWindow(WindowSpec{"Osterlin throws", Size{420, 108}}, events);
     HWND hwnd = FindWindowA(kFormClass, "Osterlin throws");
     ASSERT_NE(hwnd, nullptr);
@@ -210,7 +250,7 @@ TEST(Win32BackendWindow, AnExceptionFromAHandlerComesOutOfShowOrTheLoop) {
     } catch (const Exception& e) {
       message = e.Message();
     }
-    EXPECT_EQ(message, fromPaint ? "paint failed" : "close failed");
+    EXPECT_EQ(message, outOfMemory ? "Out of memory" : fromPaint ? "paint failed" : "close failed");
     events.failPaint = events.failClose = false;
     window->Invalidate(Rect{0, 0, 420, 108});
     UpdateWindow(hwnd);
