@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "files/failing_allocator.h"
 #include "ui/errors.h"
-#include "ui/failing_allocator.h"
 
 namespace apptest {
 namespace {
@@ -310,7 +310,7 @@ TEST_F(ProgramTest, CloseThatKeepsFailingEndsTheRunAfterTheThirdReport) {
 
 // --- out of memory ------------------------------------------------------------
 
-using uitest::FailingAllocations;
+using files::FailingAllocations;
 
 // `handler` with every allocation failing inside its calls `first` to `last`
 // (counting from 1); its other calls run as they are.

@@ -1,54 +1,70 @@
 #include "files/failing_allocator.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace files {
 namespace {
 
-std::atomic<bool> armed{false};
-std::atomic<long> count{0};
-std::atomic<long> failAtCall{0};
-std::atomic<bool> stickyFailure{false};
-std::atomic<bool> failedOnce{false};
+// One set of faults at a time; plain counters, as the tests run on one
+// thread.
+bool armed = false;
+FailingAllocations::Mode mode = FailingAllocations::kNone;
+long firstFailing = 0;
+long seen = 0;
+long failed = 0;
 
-bool NextAllocationFails() {
+// Counts one allocation; true when it is to fail.
+bool NextFails() {
   if (!armed) return false;
-  const long n = ++count;
-  const long at = failAtCall;
-  const bool fails = at > 0 && (n == at || (stickyFailure && n > at));
-  if (fails) failedOnce = true;
+  ++seen;
+  bool fails = (mode == FailingAllocations::kOnlyNth && seen == firstFailing) ||
+               (mode == FailingAllocations::kNthOnward && seen >= firstFailing);
+  if (fails) ++failed;
   return fails;
 }
 
-void* Allocate(std::size_t size) {
-  if (NextAllocationFails()) throw std::bad_alloc();
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
+void* Allocate(std::size_t size) noexcept {
+  if (NextFails()) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+void* AllocateOrThrow(std::size_t size) {
+  void* memory = Allocate(size);
+  if (!memory) throw std::bad_alloc();
+  return memory;
 }
 
 }  // namespace
 
-FailingAllocations::FailingAllocations(long failAt, bool sticky) {
-  count = 0;
-  failAtCall = failAt;
-  stickyFailure = sticky;
-  failedOnce = false;
+FailingAllocations::FailingAllocations(Mode m, long nth) {
   armed = true;
+  mode = m;
+  firstFailing = nth;
+  seen = 0;
+  failed = 0;
 }
 
 FailingAllocations::~FailingAllocations() { armed = false; }
 
-long FailingAllocations::Count() const { return count; }
-
-bool FailingAllocations::Failed() const { return failedOnce; }
+long FailingAllocations::Seen() const { return seen; }
+long FailingAllocations::Failed() const { return failed; }
 
 }  // namespace files
 
-void* operator new(std::size_t size) { return files::Allocate(size); }
-void* operator new[](std::size_t size) { return files::Allocate(size); }
+// Every replaceable form but the over-aligned ones, which the program does
+// not use: what one form allocates, its partner must free.
+void* operator new(std::size_t size) { return files::AllocateOrThrow(size); }
+void* operator new[](std::size_t size) { return files::AllocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return files::Allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return files::Allocate(size);
+}
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }

@@ -1,24 +1,27 @@
-// Memory that runs out on demand, for tests: a test binary linked with this
-// has global allocation functions that fail (std::bad_alloc) when told to,
-// so that the paths taken when memory runs out are tested like those taken
-// when a file operation fails.
+// Test support: the test binaries that link this replace the global
+// operator new and new[] with ones that fail on demand, so that what the
+// program does when memory runs out is tested where it happens. Until a
+// FailingAllocations is made, every allocation succeeds.
 #pragma once
 
 namespace files {
 
-// While one exists, allocations are counted from 0 and the `failAt`-th one
-// (1-based; 0 fails none) fails, with `sticky` every later one too.
+// While one lives, allocations are counted and fail as asked.
 class FailingAllocations {
  public:
-  FailingAllocations(long failAt, bool sticky);
-  ~FailingAllocations();  // allocations work again
+  enum Mode {
+    kNone,       // count only
+    kOnlyNth,    // the `nth` allocation from now fails, the others succeed
+    kNthOnward,  // the `nth` allocation from now and every one after it fail
+  };
+  explicit FailingAllocations(Mode mode, long nth = 1);
+  ~FailingAllocations();  // every allocation succeeds again
   FailingAllocations(const FailingAllocations&) = delete;
   FailingAllocations& operator=(const FailingAllocations&) = delete;
 
-  // Allocations asked for so far, failed ones included.
-  long Count() const;
-  // Whether any allocation failed.
-  bool Failed() const;
+  // Allocations asked for since this was made, and how many of them failed.
+  long Seen() const;
+  long Failed() const;
 };
 
 }  // namespace files

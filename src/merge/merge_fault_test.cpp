@@ -146,9 +146,9 @@ TEST(OutOfMemory, EveryAllocationFailsInTurn) {
   long allocations = 0;
   {
     TestFolder::Put(files.AircraftCfgPath, aircraft);
-    files::FailingAllocations counting(0, false);
+    files::FailingAllocations counting(files::FailingAllocations::kNone);
     MergeConfiguration(files);
-    allocations = counting.Count();
+    allocations = counting.Seen();
   }
   ASSERT_GT(allocations, 3);
   for (long n = 1; n <= allocations; ++n) {
@@ -157,7 +157,9 @@ TEST(OutOfMemory, EveryAllocationFailsInTurn) {
       TestFolder::Put(files.AircraftCfgPath, aircraft);
       MergeStatus status;
       {
-        files::FailingAllocations failing(n, sticky);
+        files::FailingAllocations failing(
+            sticky ? files::FailingAllocations::kNthOnward : files::FailingAllocations::kOnlyNth,
+            n);
         status = MergeConfiguration(files).status;
       }
       const std::optional<std::string> after = TestFolder::Get(files.AircraftCfgPath);

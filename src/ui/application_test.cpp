@@ -3,14 +3,15 @@
 #include <new>
 #include <string>
 
+#include "files/failing_allocator.h"
 #include "ui/errors.h"
-#include "ui/failing_allocator.h"
 #include "ui/ui_test_support.h"
 
 namespace uitest {
 namespace {
 
 using ApplicationTest = HeadlessApplicationTest;
+using files::FailingAllocations;
 
 TTestForm* gForm = nullptr;
 
