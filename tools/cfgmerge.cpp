@@ -56,11 +56,13 @@ struct Options {
 // so that the merge stops where it is and cleans up as after any failure.
 std::atomic<bool> interrupted{false};
 
+// Removing the temp and closing files are the clean-up, and go on.
 class InterruptibleFileOps : public files::FileOpsFilter {
  public:
   using FileOpsFilter::FileOpsFilter;
-  files::Status Check(const char* /*call*/) override {
-    return interrupted ? files::Status::Failed("interrupted") : files::Status();
+  files::Status Check(const char* call) override {
+    const bool cleanUp = std::strcmp(call, "Delete") == 0 || std::strcmp(call, "Close") == 0;
+    return interrupted && !cleanUp ? files::Status::Failed("interrupted") : files::Status();
   }
 };
 
@@ -196,11 +198,11 @@ int Run(int argc, char** argv) {
 // What was printed must have reached its reader: a full disk or a closed pipe
 // behind standard output is a failure, not a success.
 int CheckOutput(int status) {
-  std::cout.flush();
   errno = 0;
-  const bool flushed = std::fflush(stdout) == 0;
-  if (flushed && !std::ferror(stdout)) return status;
-  const char* cause = !flushed && errno != 0 ? std::strerror(errno) : "write error";
+  std::cout.flush();  // through to stdout's own flush, whose error errno keeps
+  std::fflush(stdout);
+  if (std::cout.good() && !std::ferror(stdout)) return status;
+  const char* cause = errno != 0 ? std::strerror(errno) : "write error";
   Report(std::string("could not write the output (") + cause + ")");
   return status == kRebuilt ? kNotRebuilt : status;
 }

@@ -2,50 +2,10 @@
 # cfgmerge end to end on a copy of the example aircraft folder: the merge, its
 # outcomes and exit statuses, --dry-run, --backup and the usage errors.
 #   merge_cfgmerge.sh CFGMERGE EXAMPLES_DIR
-# A CFGMERGE ending in .exe runs under Wine, in a fresh prefix, on the same
-# folders seen through Wine's Z: drive.
-source "$(dirname "$0")/lib.sh"
+# A CFGMERGE ending in .exe runs under Wine (see merge_lib.sh).
 cfgmerge=${1:?usage: merge_cfgmerge.sh CFGMERGE EXAMPLES_DIR}
 examples=${2:?usage: merge_cfgmerge.sh CFGMERGE EXAMPLES_DIR}
-
-if [[ $cfgmerge == *.exe ]]; then
-  source "$(dirname "$0")/../../scripts/wine-env"
-  WINEPREFIX=$(wine_new_prefix)
-  export WINEPREFIX
-  trap 'wine_drop_prefix "$WINEPREFIX"; e2e_cleanup' EXIT
-  native_path() { printf 'Z:%s' "${1//\//\\}"; }
-  run() { "$WINE" "$cfgmerge" "$@"; }
-else
-  native_path() { printf '%s' "$1"; }
-  run() { "$cfgmerge" "$@"; }
-fi
-
-# run_in DIR ARGS...: runs cfgmerge in DIR; sets status, out and err.
-run_in() {
-  local dir=$1
-  shift
-  status=0
-  (cd "$dir" && run "$@") >"$E2E_TMP/out" 2>"$E2E_TMP/err" || status=$?
-  out=$(tr -d '\r' <"$E2E_TMP/out")
-  err=$(tr -d '\r' <"$E2E_TMP/err")
-}
-
-expect_status() {
-  [[ $status == "$1" ]] || fail "$2: exit status $status, expected $1 (stderr: $err)"
-}
-
-fresh_folder() {
-  rm -rf "$E2E_TMP/plane"
-  mkdir -p "$E2E_TMP/plane"
-  cp "$examples/aircraft.cfg" "$examples/core.cfg" "$E2E_TMP/plane/"
-  plane=$E2E_TMP/plane
-}
-
-# What the merge must write: the lines ahead of the first "[General]" line
-# (the example has CR LF ends and nothing else special), then core.cfg.
-expected=$E2E_TMP/expected.cfg
-awk '/^\[General\]/ { exit } { print }' "$examples/aircraft.cfg" >"$expected"
-cat "$examples/core.cfg" >>"$expected"
+source "$(dirname "$0")/merge_lib.sh"
 
 # The merge, by folder argument; quiet on success, no core_tmp.cfg left.
 fresh_folder

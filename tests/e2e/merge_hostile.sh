@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# cfgmerge on folders as users' machines leave them: two runs at once, a
+# leftover that is a link, FIFOs where files are expected, a linked
+# aircraft.cfg, odd folder names, a full disk behind the report, and being
+# interrupted. aircraft.cfg always holds its old bytes or one whole merge, and
+# the exit status says which.
+#   merge_hostile.sh CFGMERGE EXAMPLES_DIR [PAIRS]
+# A CFGMERGE ending in .exe runs under Wine (see merge_lib.sh): there only
+# the cases that exist on Windows run.
+cfgmerge=${1:?usage: merge_hostile.sh CFGMERGE EXAMPLES_DIR [PAIRS]}
+examples=${2:?usage: merge_hostile.sh CFGMERGE EXAMPLES_DIR [PAIRS]}
+pairs=${3:-300}
+source "$(dirname "$0")/merge_lib.sh"
+windows=false
+[[ $cfgmerge == *.exe ]] && windows=true
+
+# no_leftovers: neither the temp nor the lock file stays in the folder.
+no_leftovers() {
+  [[ ! -e $plane/core_tmp.cfg && ! -L $plane/core_tmp.cfg ]] || fail "$1: core_tmp.cfg left"
+  [[ ! -e $plane/aircraft.cfg.lock ]] || fail "$1: aircraft.cfg.lock left"
+}
+
+# --- Two runs at once on one folder ------------------------------------------
+# Many lines ahead of [General], so that the runs overlap. Both take turns:
+# each exits 0 having rebuilt aircraft.cfg, which ends as one whole merge.
+fresh_folder
+old=$E2E_TMP/old.cfg
+awk 'BEGIN { for (i = 0; i < 40000; i++) printf "[fltsim.%d]\r\ntitle=Livery %d\r\n", i, i }' >"$old"
+cat "$examples/aircraft.cfg" >>"$old"
+merged=$E2E_TMP/merged.cfg
+awk '/^\[General\]/ { exit } { print }' "$old" >"$merged"
+cat "$examples/core.cfg" >>"$merged"
+for ((pair = 1; pair <= pairs; pair++)); do
+  cp "$old" "$plane/aircraft.cfg"
+  (cd "$plane" && run) >"$E2E_TMP/a.err" 2>&1 &
+  first=$!
+  (cd "$plane" && run) >"$E2E_TMP/b.err" 2>&1 &
+  second=$!
+  a=0 b=0
+  wait "$first" || a=$?
+  wait "$second" || b=$?
+  ((a == 0 && b == 0)) || fail "pair $pair: exit statuses $a and $b ($(cat "$E2E_TMP/a.err" "$E2E_TMP/b.err"))"
+  cmp -s "$plane/aircraft.cfg" "$merged" || fail "pair $pair: aircraft.cfg is not one whole merge"
+  no_leftovers "pair $pair"
+done
+
+# --- A leftover temp that links elsewhere is removed, never written through ---
+fresh_folder
+echo "somebody else's file" >"$E2E_TMP/outside.cfg"
+ln -s "$E2E_TMP/outside.cfg" "$plane/core_tmp.cfg"
+run_in "$plane"
+expect_status 0 "linked leftover temp"
+cmp -s "$plane/aircraft.cfg" "$expected" || fail "linked leftover temp: aircraft.cfg not merged"
+[[ $(cat "$E2E_TMP/outside.cfg") == "somebody else's file" ]] || fail "the link's target was written"
+no_leftovers "linked leftover temp"
+
+# --- Not a folder, a name too long, control bytes in a name -------------------
+fresh_folder
+run_in "$E2E_TMP" "$(native_path "$plane/aircraft.cfg")"
+expect_status 1 "a file named as the folder"
+[[ $err == "cfgmerge: $(native_path "$plane/aircraft.cfg"): is not a folder" ]] || fail "file as folder: $err"
+long=$(printf 'x%.0s' {1..5000})
+run_in "$E2E_TMP" "$long"
+expect_status 1 "a name too long"
+grep -q "cannot be used as a folder (.*long.*)" <<<"$err" || fail "a name too long: $err"
+
+# --- /? and C: on Windows -----------------------------------------------------
+if $windows; then
+  run_in "$E2E_TMP" "/?"
+  expect_status 0 "/?"
+  grep -q "^Usage: cfgmerge" <<<"$out" || fail "/? gives no help: $out"
+  # Wine starts the program with this folder as drive C's current one.
+  mkdir -p "$WINEPREFIX/drive_c/plane"
+  cp "$examples/aircraft.cfg" "$examples/core.cfg" "$WINEPREFIX/drive_c/plane/"
+  run_in "$WINEPREFIX/drive_c/plane" "C:"
+  expect_status 0 "C:"
+  cmp -s "$WINEPREFIX/drive_c/plane/aircraft.cfg" "$expected" || fail "C: did not merge drive C's current folder"
+  # Characters of the Windows code page that the system's own calls know.
+  odd="$E2E_TMP/Pilot’s Šárka œuvre"
+  mkdir -p "$odd"
+  cp "$examples/aircraft.cfg" "$examples/core.cfg" "$odd/"
+  run_in "$E2E_TMP" "$(native_path "$odd")"
+  expect_status 0 "a folder named in the Windows code page"
+  cmp -s "$odd/aircraft.cfg" "$expected" || fail "Pilot’s Šárka œuvre: aircraft.cfg not merged"
+  echo "cfgmerge under hostile conditions (Windows cases): all passed"
+  exit 0
+fi
+
+# --- Everything below is POSIX's own: FIFOs, links, modes, signals ------------
+
+newline_dir="$E2E_TMP/line"$'\n'"break"
+run_in "$E2E_TMP" "$newline_dir"
+expect_status 1 "a name holding a line break"
+[[ $err == "cfgmerge: $E2E_TMP/line\\nbreak: no such folder" ]] || fail "line break not escaped: $err"
+
+# A FIFO where a file is expected is refused at once, named, not waited on.
+for name in aircraft.cfg core.cfg; do
+  fresh_folder
+  rm "$plane/$name"
+  mkfifo "$plane/$name"
+  status=0
+  timeout 20 "$cfgmerge" "$plane" 2>"$E2E_TMP/err" || status=$?
+  err=$(cat "$E2E_TMP/err")
+  expect_status 1 "$name as a FIFO"
+  [[ $err == "cfgmerge: $plane/$name: could not be opened (not a regular file)" ]] ||
+    fail "$name as a FIFO: $err"
+done
+
+# A linked aircraft.cfg stays a link; the file it names is rebuilt, and keeps
+# its permission bits, as does the backup.
+fresh_folder
+mv "$plane/aircraft.cfg" "$E2E_TMP/shared.cfg"
+chmod 600 "$E2E_TMP/shared.cfg"
+ln -s "$E2E_TMP/shared.cfg" "$plane/aircraft.cfg"
+run_in "$plane" --backup
+expect_status 0 "linked aircraft.cfg"
+[[ -L $plane/aircraft.cfg ]] || fail "the link to aircraft.cfg was replaced by a file"
+cmp -s "$E2E_TMP/shared.cfg" "$expected" || fail "the linked file was not rebuilt"
+[[ $(stat -c %a "$E2E_TMP/shared.cfg") == 600 ]] || fail "the linked file lost its mode"
+[[ $(stat -c %a "$plane/aircraft.cfg.bak") == 600 ]] || fail "the backup is more open than aircraft.cfg"
+cmp -s "$plane/aircraft.cfg.bak" "$examples/aircraft.cfg" || fail "the backup is not the old text"
+
+# A report that cannot be written is a failure.
+fresh_folder
+status=0
+"$cfgmerge" --dry-run "$plane" >/dev/full 2>"$E2E_TMP/err" || status=$?
+err=$(cat "$E2E_TMP/err")
+expect_status 1 "--dry-run into a full disk"
+[[ $err == "cfgmerge: could not write the output (No space left on device)" ]] || fail "full disk: $err"
+
+# Interrupted while it waits for another run's lock: it ends as the signal
+# asks, at once, and changes nothing.
+fresh_folder
+flock -o "$plane/aircraft.cfg.lock" sleep 60 </dev/null >/dev/null 2>&1 &
+holder=$!
+E2E_PIDS+=("$holder")
+wait_for 30 test -e "$plane/aircraft.cfg.lock" || fail "the lock holder did not start"
+"$cfgmerge" "$plane" 2>"$E2E_TMP/err" &
+pid=$!
+wait_for 30 grep -q nanosleep "/proc/$pid/wchan" || fail "cfgmerge does not wait for the lock"
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+err=$(cat "$E2E_TMP/err")
+expect_status 143 "terminated while waiting"
+grep -q "(interrupted)" <<<"$err" || fail "terminated while waiting: $err"
+cmp -s "$plane/aircraft.cfg" "$examples/aircraft.cfg" || fail "terminated while waiting: aircraft.cfg changed"
+[[ ! -e $plane/core_tmp.cfg ]] || fail "terminated while waiting: core_tmp.cfg left"
+pkill -P "$holder" sleep || true  # and the holder ends with it
+wait "$holder" || true
+
+# Interrupted (Ctrl-C) while it writes: the temp goes; aircraft.cfg is old,
+# or new when the merge had ended, as the status says.
+big=$E2E_TMP/big.cfg
+awk 'BEGIN { for (i = 0; i < 400000; i++) printf "[fltsim.%d]\r\ntitle=Livery number %d\r\n", i, i }' >"$big"
+# writing_or_ended PID: the temp is there, or the run is over.
+writing_or_ended() { [[ -e $plane/core_tmp.cfg ]] || ! process_alive "$1"; }
+interrupted=0
+for ((round = 1; round <= 10; round++)); do
+  fresh_folder
+  cp "$big" "$plane/aircraft.cfg"
+  env --default-signal=INT "$cfgmerge" "$plane" 2>"$E2E_TMP/err" &
+  pid=$!
+  wait_for 30 writing_or_ended "$pid" || fail "cfgmerge neither wrote nor ended"
+  kill -INT "$pid" 2>/dev/null || true
+  status=0
+  wait "$pid" || status=$?
+  case $status in
+    130)
+      interrupted=$((interrupted + 1))
+      cmp -s "$plane/aircraft.cfg" "$big" || fail "interrupted, yet aircraft.cfg changed"
+      ;;
+    0) ! cmp -s "$plane/aircraft.cfg" "$big" || fail "exit 0, yet aircraft.cfg is the old text" ;;
+    *) fail "Ctrl-C while writing: exit status $status ($(cat "$E2E_TMP/err"))" ;;
+  esac
+  no_leftovers "Ctrl-C while writing"
+  ((interrupted < 3)) || break
+done
+((interrupted > 0)) || fail "no run was interrupted while it wrote"
+
+echo "cfgmerge under hostile conditions: all passed"
