@@ -1,6 +1,6 @@
 # End-to-end runs of the Linux program under a private X server (Xvfb): the
 # program copied into a temporary aircraft folder and started as a user would.
-if(NOT WIN32 AND TARGET Osterlin)
+if(NOT WIN32 AND OSTERLIN_GUI)
   find_package(X11 REQUIRED)
   add_executable(gui_linux_grab e2e/gui_linux_grab.cpp)
   target_link_libraries(gui_linux_grab PRIVATE X11::X11 osterlin_options)
