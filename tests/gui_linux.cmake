@@ -11,4 +11,8 @@ if(NOT WIN32 AND OSTERLIN_GUI)
     set_tests_properties(gui_linux_${script} PROPERTIES TIMEOUT 300
       ENVIRONMENT "OSTERLIN_GRAB=$<TARGET_FILE:gui_linux_grab>")
   endforeach()
+  add_test(NAME gui_linux_icon
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/gui_linux_icon.sh $<TARGET_FILE:Osterlin>
+            ${PROJECT_SOURCE_DIR}/src/app/win32/Osterlin.ico)
+  set_tests_properties(gui_linux_icon PROPERTIES TIMEOUT 300)
 endif()

@@ -1,9 +1,10 @@
 // The application object of the running program, created during the
 // program's start-up, before the entry runs, on the platform's backend and
-// the layouts embedded in the program. It is destroyed at process exit, after
+// the layouts and the icon embedded in the program. It is destroyed at process exit, after
 // the entry has returned, and destroys its forms then.
 #include <memory>
 
+#include "app/program_icon.h"
 #include "merge/config_files.h"
 #include "ui/application.h"
 #include "ui/backend.h"
@@ -18,6 +19,7 @@ class ApplicationObject {
             []() -> ui::Backend& { return ui::PlatformBackend(); },
             [](const std::string& name) { return ui::FindLayoutResource(name); })) {
     app_->SetTitle(TitleFromExecutablePath(merge::ExecutablePath()));
+    app_->SetIcon(app::ProgramIcon());
     Application = app_.get();
   }
   ~ApplicationObject() {

@@ -1,11 +1,12 @@
 # Windows resources of Osterlin.exe: the form's layout (RCDATA "TFORM1"), the
 # program's icon, its version information and its manifest. Included by
 # src/app/CMakeLists.txt when building for Windows, after target Osterlin
-# exists and OSTERLIN_FORM_LAYOUT names the layout file.
+# exists and OSTERLIN_FORM_LAYOUT and OSTERLIN_ICON name the layout and the
+# icon files.
 enable_language(RC)
 
-if(NOT OSTERLIN_FORM_LAYOUT)
-  message(FATAL_ERROR "OSTERLIN_FORM_LAYOUT must name the form's layout file")
+if(NOT OSTERLIN_FORM_LAYOUT OR NOT OSTERLIN_ICON)
+  message(FATAL_ERROR "OSTERLIN_FORM_LAYOUT and OSTERLIN_ICON must name the layout and the icon")
 endif()
 
 # VERSIONINFO wants four numbers; the project gives up to three.
@@ -20,7 +21,6 @@ endforeach()
 list(JOIN _osterlin_version_parts "," OSTERLIN_VERSION_COMMAS)
 list(JOIN _osterlin_version_parts "." OSTERLIN_VERSION_QUAD)
 
-set(OSTERLIN_ICON ${CMAKE_CURRENT_LIST_DIR}/Osterlin.ico)
 set(OSTERLIN_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/Osterlin.manifest)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/Osterlin.manifest.in ${OSTERLIN_MANIFEST} @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/Osterlin.rc.in ${CMAKE_CURRENT_BINARY_DIR}/Osterlin.rc
