@@ -1,7 +1,7 @@
 // The application object of the running program, created during the
 // program's start-up, before the entry runs, on the platform's backend and
-// the layouts and the icon embedded in the program. It is destroyed at process exit, after
-// the entry has returned, and destroys its forms then.
+// the layouts and the icon embedded in the program. It is destroyed at
+// process exit, after the entry has returned, and destroys its forms then.
 #include <memory>
 
 #include "app/program_icon.h"
