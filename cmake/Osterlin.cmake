@@ -14,6 +14,17 @@ if(OSTERLIN_SANITIZE)
   target_link_options(osterlin_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# osterlin_shipped_program(target): a program users get. Windows builds are
+# shipped as they come out of the build, so Release builds leave out the
+# symbols and debug sections MinGW's linker would otherwise keep (about half
+# of the .exe). Linux packaging strips programs itself, keeping the symbols
+# apart.
+function(osterlin_shipped_program target)
+  if(WIN32)
+    target_link_options(${target} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
+  endif()
+endfunction()
+
 # GoogleTest: Debian's packaged build on Linux; on Windows built here from
 # Debian's sources, as static libraries like everything else.
 macro(osterlin_setup_gtest)
@@ -29,8 +40,12 @@ endmacro()
 
 # osterlin_add_test(name SOURCES a.cpp ... LIBS lib ...)
 # One CTest test per binary: under Wine each binary start costs a second or
-# two, so cases are not split into separate CTest entries.
+# two, so cases are not split into separate CTest entries. Nothing without
+# BUILD_TESTING; code that adds to a test checks if(BUILD_TESTING) too.
 function(osterlin_add_test name)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gtest osterlin_options)

@@ -1,6 +1,6 @@
 // What the program's start-up builds before the entry runs, in this order:
 // the application object `Application`, on the platform's backend and the
-// layouts embedded in the program, then the settings section
+// layouts and the icon embedded in the program, then the settings section
 // `SettingsSection`. At process exit, after the entry has returned, they go
 // in the reverse order: `SettingsSection` first, then the application object,
 // which destroys its forms (Form1) before it is freed.
@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "app/program_icon.h"
 #include "merge/config_files.h"
 #include "settings/reg_ini_file.h"
 #include "ui/application.h"
@@ -32,6 +33,7 @@ class ApplicationObject {
     // Split where the executable's folder ends by the same rule the
     // configuration files are found by, which knows double-byte names.
     app_->SetTitle(TitleFromExecutablePath(path, merge::ExeDirOf(path)));
+    app_->SetIcon(app::ProgramIcon());
     Application = app_.get();
   }
   ~ApplicationObject() {

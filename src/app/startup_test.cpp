@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/program_icon.h"
 #include "merge/config_files.h"
 #include "settings/reg_ini_file.h"
 #include "ui/application.h"
@@ -65,6 +66,8 @@ Backend& PlatformBackend() {
 std::optional<std::string> FindLayoutResource(const std::string&) { return std::nullopt; }
 
 }  // namespace ui
+
+std::vector<ui::IconImage> app::ProgramIcon() { return {}; }
 
 namespace {
 

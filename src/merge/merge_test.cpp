@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "files/file_ops_filter.h"
 #include "files/memory_file_ops.h"
 #include "merge/test_folder.h"
 #include "merge/text_model.h"
@@ -330,6 +331,36 @@ TEST(Lock, SecondRunWaitsThenGivesUpUnchanged) {
   held.reset();
   EXPECT_EQ(TestFolder::Get(lockPath), std::nullopt);
   EXPECT_TRUE(MergeConfiguration(files).Rebuilt());
+}
+
+// Removes aircraft.cfg the first time the temp is synced, as another program
+// might while the merge runs.
+class RemovesAircraftMidway : public files::FileOpsFilter {
+ public:
+  RemovesAircraftMidway(files::FileOps& inner, std::string aircraft)
+      : FileOpsFilter(inner), aircraft_(std::move(aircraft)) {}
+  files::Status Check(const char* call) override {
+    if (std::string(call) == "Sync") TestFolder::Put(aircraft_, std::nullopt);
+    return files::Status();
+  }
+
+ private:
+  std::string aircraft_;
+};
+
+// An aircraft.cfg gone meanwhile is not created, and the reason says so
+// (not that it is read-only).
+TEST(VanishedAircraft, IsNotCreatedAndTheReasonSaysItDisappeared) {
+  TestFolder folder;
+  const ConfigFileSet& files = folder.Files();
+  TestFolder::Put(files.AircraftCfgPath, kAircraftOld);
+  TestFolder::Put(files.CoreCfgPath, kCoreCrLf);
+  RemovesAircraftMidway ops(RealFileOps(), files.AircraftCfgPath);
+  const MergeOutcome outcome = MergeConfiguration(files, ops);
+  EXPECT_EQ(outcome.status, MergeStatus::ReplaceFailed);
+  EXPECT_EQ(outcome.Describe(), files.AircraftCfgPath + ": disappeared while it was being rebuilt");
+  EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), kMissing);
+  EXPECT_EQ(TestFolder::Get(files.TempCfgPath), kMissing);
 }
 
 TEST(Describe, NamesTheFileTheActionAndTheCause) {

@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/backend.h"
 #include "ui/component.h"
@@ -55,6 +56,9 @@ class TApplication : public TComponent {
   TForm* MainForm() const { return mainForm_; }
   const std::string& Title() const { return title_; }
   void SetTitle(std::string title) { title_ = std::move(title); }
+  // The icon of the forms' windows, in each size it is drawn in; none at first.
+  const std::vector<ui::IconImage>& Icon() const { return icon_; }
+  void SetIcon(std::vector<ui::IconImage> icon) { icon_ = std::move(icon); }
 
   ui::Backend& Backend();
   std::optional<std::string> FindLayout(const std::string& name) const;
@@ -67,6 +71,7 @@ class TApplication : public TComponent {
   LayoutSource layouts_;
   TForm* mainForm_ = nullptr;
   std::string title_;
+  std::vector<ui::IconImage> icon_;
   bool terminated_ = false;
   int reporting_ = 0;
 };

@@ -34,11 +34,22 @@ TEST_F(ApplicationTest, CreateFormFillsTheReferenceBeforeConstructionAndMakesThe
   EXPECT_FALSE(backend.NewestWindow()->Visible());
   EXPECT_EQ(backend.NewestWindow()->CreatedWith().caption, "Test");
   EXPECT_EQ(backend.NewestWindow()->CreatedWith().size, (ui::Size{200, 80}));
+  EXPECT_TRUE(backend.NewestWindow()->CreatedWith().icon.empty());  // none was set
 
   TTestForm* second = nullptr;
   app->CreateForm(second);
   EXPECT_EQ(app->MainForm(), gForm);
   EXPECT_EQ(backend.WindowsCreated(), 1);  // only the main form's window at once
+  gForm = nullptr;
+}
+
+TEST_F(ApplicationTest, FormWindowsCarryTheApplicationsIcon) {
+  const std::vector<ui::IconImage> icon = {{1, 1, {29, 78, 137, 255}},
+                                           {2, 1, {0, 0, 0, 0, 255, 255, 255, 128}}};
+  app->SetIcon(icon);
+  app->CreateForm(gForm);
+  ASSERT_EQ(backend.WindowsCreated(), 1);
+  EXPECT_EQ(backend.NewestWindow()->CreatedWith().icon, icon);
   gForm = nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -66,9 +67,23 @@ class WindowEvents {
   virtual void CloseRequested() = 0;
 };
 
+// One size of an icon: width x height pixels, row by row from the top, four
+// bytes each (red, green, blue, alpha; not premultiplied).
+struct IconImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  bool operator==(const IconImage& o) const {
+    return width == o.width && height == o.height && rgba == o.rgba;
+  }
+};
+
 struct WindowSpec {
   std::string caption;  // the window's text; never drawn (no title bar)
   Size size;            // client size; borderless, so also the window's size
+  // The window's icon (for task bars and window lists), in each size it is
+  // drawn in; empty: none. The win32 backend shows the program's icon
+  // resource instead, which Windows itself also shows for the program.
+  std::vector<IconImage> icon;
 };
 
 class NativeWindow {

@@ -56,6 +56,7 @@ void TForm::HandleNeeded() {
   ui::WindowSpec window;
   window.caption = caption_;
   window.size = ui::Size{Width(), Height()};
+  window.icon = Application->Icon();
   window_ = Application->Backend().CreateNativeWindow(window, *this);
 }
 

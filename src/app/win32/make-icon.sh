@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Draws the program's icon (a white aircraft seen from above, with an orange
 # livery stripe, on a blue rounded square) and writes Osterlin.ico with the
-# 32x32 and 16x16 images Windows asks for. Run by hand after changing the
-# drawing; the .ico is committed, so the build does not need ImageMagick.
+# 32x32 and 16x16 images Windows asks for, as 32-bit bitmaps with alpha. It is
+# the one icon of both builds: the Windows program's icon resource, and on
+# Linux the window's icon (the build embeds the file; ui/icon_file.cpp reads
+# such bitmaps). Run by hand after changing the drawing; the .ico is
+# committed, so the build does not need ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")"
 magick=/usr/bin/convert  # ImageMagick itself

@@ -2,12 +2,11 @@
 # the program's icon, plus the version information and manifest that every
 # program of the project carries. Included by src/app/CMakeLists.txt when
 # building for Windows, after target Osterlin exists and OSTERLIN_FORM_LAYOUT
-# names the layout file.
-if(NOT OSTERLIN_FORM_LAYOUT)
-  message(FATAL_ERROR "OSTERLIN_FORM_LAYOUT must name the form's layout file")
+# and OSTERLIN_ICON name the layout and the icon files.
+if(NOT OSTERLIN_FORM_LAYOUT OR NOT OSTERLIN_ICON)
+  message(FATAL_ERROR "OSTERLIN_FORM_LAYOUT and OSTERLIN_ICON must name the layout and the icon")
 endif()
 
-set(OSTERLIN_ICON ${CMAKE_CURRENT_LIST_DIR}/Osterlin.ico)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/Osterlin.rc.in ${CMAKE_CURRENT_BINARY_DIR}/Osterlin.rc
                @ONLY)
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <iostream>
 
@@ -71,7 +72,11 @@ std::map<TimerId, Timer>& Timers() {
   return *timers;
 }
 
-void* TimerData(TimerId id) { return reinterpret_cast<void*>(id); }
+// FLTK hands a descriptor's callback one pointer of user data: the timer's id
+// travels in it.
+void* TimerData(TimerId id) {
+  return reinterpret_cast<void*>(id);  // NOLINT(performance-no-int-to-ptr): never dereferenced
+}
 
 void OnTimerReadable(int fd, void* data) {
   auto found = Timers().find(reinterpret_cast<TimerId>(data));
@@ -115,7 +120,7 @@ Size FltkBackend::TextExtent(const FontSpec& font, const std::string& text) {
   fonts_.Select(font);
   std::string utf8 = ToUtf8(text);
   double width = fl_width(utf8.data(), static_cast<int>(utf8.size()));
-  return {static_cast<int>(width + 0.5), CurrentTextHeight()};
+  return {static_cast<int>(std::lround(width)), CurrentTextHeight()};
 }
 
 int FltkBackend::TextHeight(const FontSpec& font) {

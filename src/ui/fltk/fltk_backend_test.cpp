@@ -14,6 +14,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -172,7 +173,7 @@ Fl_Window* FindWindow(const std::string& label) {
 class FltkWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window_ = PlatformBackend().CreateNativeWindow({"Halvane", {420, 108}}, events_);
+    window_ = PlatformBackend().CreateNativeWindow({"Halvane", {420, 108}, {}}, events_);
     window_->Show(302, 330);
     ASSERT_TRUE(PollUntil([&] { return events_.paints > 0; }));
   }
@@ -247,6 +248,38 @@ TEST_F(FltkWindowTest, CloseRequestsComeFromTheWindowManagerOnly) {
 
   ASSERT_TRUE(PollUntil([&] { return events_.closeRequests > 0; }));
   EXPECT_EQ(events_.closeRequests, 1);
+}
+
+// The window's _NET_WM_ICON property, its 32-bit items in order; empty when
+// it has none.
+std::vector<std::uint32_t> IconProperty(Fl_Window* window) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  std::vector<std::uint32_t> items;
+  if (XGetWindowProperty(fl_display, fl_xid(window), XInternAtom(fl_display, "_NET_WM_ICON", False),
+                         0, 1 << 16, False, XA_CARDINAL, &type, &format, &count, &left,
+                         &data) == Success &&
+      data && format == 32) {
+    const auto* longs = reinterpret_cast<const unsigned long*>(data);  // Xlib's 32-bit items
+    for (unsigned long i = 0; i < count; ++i) items.push_back(static_cast<std::uint32_t>(longs[i]));
+  }
+  if (data) XFree(data);
+  return items;
+}
+
+// The window manager gets the window's icon in every size it was given: width,
+// height, then the pixels top row first as ARGB, transparency kept.
+TEST(FltkBackend, WindowIconGoesToTheWindowManager) {
+  TestWindowEvents events;
+  WindowSpec spec{"Iconic", {40, 20}, {}};
+  spec.icon = {{2, 1, {29, 78, 137, 255, 255, 255, 255, 128}}, {1, 1, {240, 138, 36, 0}}};
+  auto window = PlatformBackend().CreateNativeWindow(spec, events);
+  window->Show(0, 0);
+  ASSERT_TRUE(PollUntil([&] { return events.paints > 0; }));
+  std::vector<std::uint32_t> expected = {2, 1, 0xFF1D4E89, 0x80FFFFFF, 1, 1, 0x00F08A24};
+  EXPECT_EQ(IconProperty(FindWindow("Iconic")), expected);
 }
 
 TEST(FltkBackend, TimersArePeriodicAndStopFromTheirOwnTick) {

@@ -1,6 +1,10 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Image.H>
 #include <FL/fl_draw.H>
+
+#include <memory>
+#include <vector>
 
 #include "ui/fltk/fltk_backend.h"
 
@@ -31,6 +35,19 @@ class FltkCanvas : public Canvas {
   FontTable& fonts_;
 };
 
+// Gives `window` the icon's images (FLTK copies them), which it hands to the
+// window manager as _NET_WM_ICON when the window is shown.
+void SetIcon(Fl_Window& window, const std::vector<IconImage>& icon) {
+  std::vector<std::unique_ptr<Fl_RGB_Image>> images;
+  std::vector<const Fl_RGB_Image*> sizes;
+  for (const IconImage& image : icon) {
+    images.push_back(
+        std::make_unique<Fl_RGB_Image>(image.rgba.data(), image.width, image.height, 4));
+    sizes.push_back(images.back().get());
+  }
+  window.icons(sizes.data(), static_cast<int>(sizes.size()));
+}
+
 // Borderless: no title bar, no frame, nothing for the user to press. All it
 // draws comes from the platform layer's painting.
 class BorderlessWindow : public Fl_Double_Window {
@@ -40,6 +57,7 @@ class BorderlessWindow : public Fl_Double_Window {
     end();
     copy_label(ToUtf8(window.caption).c_str());
     border(0);
+    SetIcon(*this, window.icon);
     callback(OnCloseRequest, this);
   }
 

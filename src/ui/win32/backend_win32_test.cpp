@@ -155,7 +155,7 @@ TEST(Win32BackendWindow, IsBorderlessHiddenAtFirstThenShownWhereAsked) {
   Win32Backend backend;
   RecordingEvents events;
   auto window =
-      backend.CreateNativeWindow(WindowSpec{"Osterlin test window", Size{420, 108}}, events);
+      backend.CreateNativeWindow(WindowSpec{"Osterlin test window", Size{420, 108}, {}}, events);
   HWND hwnd = FindWindowA(kFormClass, "Osterlin test window");
   ASSERT_NE(hwnd, nullptr);
   EXPECT_FALSE(IsWindowVisible(hwnd));
@@ -179,7 +179,8 @@ TEST(Win32BackendWindow, IsBorderlessHiddenAtFirstThenShownWhereAsked) {
 TEST(Win32BackendWindow, RepaintsOnlyWhenInvalidated) {
   Win32Backend backend;
   RecordingEvents events;
-  auto window = backend.CreateNativeWindow(WindowSpec{"Osterlin repaint", Size{420, 108}}, events);
+  auto window =
+      backend.CreateNativeWindow(WindowSpec{"Osterlin repaint", Size{420, 108}, {}}, events);
   HWND hwnd = FindWindowA(kFormClass, "Osterlin repaint");
   ASSERT_NE(hwnd, nullptr);
   window->Show(0, 0);
@@ -194,7 +195,8 @@ TEST(Win32BackendWindow, RepaintsOnlyWhenInvalidated) {
 TEST(Win32BackendWindow, CloseMessageAsksThePlatformLayerAndKeepsTheWindow) {
   Win32Backend backend;
   RecordingEvents events;
-  auto window = backend.CreateNativeWindow(WindowSpec{"Osterlin close", Size{420, 108}}, events);
+  auto window =
+      backend.CreateNativeWindow(WindowSpec{"Osterlin close", Size{420, 108}, {}}, events);
   HWND hwnd = FindWindowA(kFormClass, "Osterlin close");
   ASSERT_NE(hwnd, nullptr);
   SendMessageA(hwnd, WM_CLOSE, 0, 0);
@@ -233,7 +235,8 @@ TEST(Win32BackendWindow, AnExceptionFromAHandlerComesOutOfShowOrTheLoop) {
     Win32Backend backend;
     FailingEvents events;
     events.outOfMemory = outOfMemory;
-    auto window = backend.CreateNativeWindow(WindowSpec{"Osterlin throws", Size{420, 108}}, events);
+    auto window =
+        backend.CreateNativeWindow(WindowSpec{"Osterlin throws", Size{420, 108}, {}}, events);
     HWND hwnd = FindWindowA(kFormClass, "Osterlin throws");
     ASSERT_NE(hwnd, nullptr);
     std::string message;
