@@ -44,16 +44,6 @@ for ((pair = 1; pair <= pairs; pair++)); do
   no_leftovers "pair $pair"
 done
 
-# --- A leftover temp that links elsewhere is removed, never written through ---
-fresh_folder
-echo "somebody else's file" >"$E2E_TMP/outside.cfg"
-ln -s "$E2E_TMP/outside.cfg" "$plane/core_tmp.cfg"
-run_in "$plane"
-expect_status 0 "linked leftover temp"
-cmp -s "$plane/aircraft.cfg" "$expected" || fail "linked leftover temp: aircraft.cfg not merged"
-[[ $(cat "$E2E_TMP/outside.cfg") == "somebody else's file" ]] || fail "the link's target was written"
-no_leftovers "linked leftover temp"
-
 # --- Not a folder, a name too long, control bytes in a name -------------------
 fresh_folder
 run_in "$E2E_TMP" "$(native_path "$plane/aircraft.cfg")"
@@ -87,6 +77,16 @@ if $windows; then
 fi
 
 # --- Everything below is POSIX's own: FIFOs, links, modes, signals ------------
+
+# A leftover temp that links elsewhere is removed, never written through.
+fresh_folder
+echo "somebody else's file" >"$E2E_TMP/outside.cfg"
+ln -s "$E2E_TMP/outside.cfg" "$plane/core_tmp.cfg"
+run_in "$plane"
+expect_status 0 "linked leftover temp"
+cmp -s "$plane/aircraft.cfg" "$expected" || fail "linked leftover temp: aircraft.cfg not merged"
+[[ $(cat "$E2E_TMP/outside.cfg") == "somebody else's file" ]] || fail "the link's target was written"
+no_leftovers "linked leftover temp"
 
 newline_dir="$E2E_TMP/line"$'\n'"break"
 run_in "$E2E_TMP" "$newline_dir"
