@@ -84,12 +84,12 @@ Replacement::~Replacement() {
   }
 }
 
-Failure Replacement::Begin(FileOps& ops, const Spec& spec, std::unique_ptr<Replacement>* out) {
+Failure Replacement::Begin(FileOps& ops, const Plan& plan, std::unique_ptr<Replacement>* out) {
   std::string target;
-  const Status resolved = ops.ResolveLinks(spec.target, &target);
-  if (!resolved.Ok()) return FailureOf(Failure::Step::kResolve, spec.target, resolved);
-  std::string temp = target == spec.target ? spec.tempPath : target + ".tmp";
-  const int mode = ModeFor(ops, spec.modeFrom.empty() ? target : spec.modeFrom, spec.newMode);
+  const Status resolved = ops.ResolveLinks(plan.target, &target);
+  if (!resolved.Ok()) return FailureOf(Failure::Step::kResolve, plan.target, resolved);
+  std::string temp = target == plan.target ? plan.tempPath : target + ".tmp";
+  const int mode = ModeFor(ops, plan.modeFrom.empty() ? target : plan.modeFrom, plan.newMode);
   // Made before the temp, which it then owns: running out of memory cannot
   // leave the temp behind.
   std::unique_ptr<Replacement> replacement(
@@ -155,9 +155,9 @@ Status Replacement::Abandon() {
   return status.NotFound() ? Status() : status;
 }
 
-Failure ReplaceWith(FileOps& ops, const Replacement::Spec& spec, const std::string& text) {
+Failure ReplaceWith(FileOps& ops, const Replacement::Plan& plan, const std::string& text) {
   std::unique_ptr<Replacement> replacement;
-  Failure failure = Replacement::Begin(ops, spec, &replacement);
+  Failure failure = Replacement::Begin(ops, plan, &replacement);
   if (!failure.Ok()) return failure;
   const Status written = replacement->Out().Write(text.data(), text.size());
   if (!written.Ok()) return FailureOf(Failure::Step::kWrite, replacement->TempPath(), written);

@@ -57,7 +57,7 @@ Status LockWithin(FileOps& ops, const std::string& path, int waitMs,
 // A new version of one file, on its way in.
 class Replacement {
  public:
-  struct Spec {
+  struct Plan {
     // The file to replace. A link there is followed: the file it names is
     // replaced and the link stays.
     std::string target;
@@ -74,7 +74,7 @@ class Replacement {
   // Creates the temp: whatever is left at its place (a file, a link, a FIFO,
   // an earlier run's temp) is removed, never followed or written through, and
   // the temp is created exclusively with its permission bits from the start.
-  static Failure Begin(FileOps& ops, const Spec& spec, std::unique_ptr<Replacement>* out);
+  static Failure Begin(FileOps& ops, const Plan& plan, std::unique_ptr<Replacement>* out);
   ~Replacement();  // removes the temp unless committed or kept
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
@@ -106,8 +106,8 @@ class Replacement {
   bool pending_ = false;  // the temp exists and is still ours to remove
 };
 
-// All of `text` as the new version of `spec.target`, committed.
-Failure ReplaceWith(FileOps& ops, const Replacement::Spec& spec, const std::string& text);
+// All of `text` as the new version of `plan.target`, committed.
+Failure ReplaceWith(FileOps& ops, const Replacement::Plan& plan, const std::string& text);
 
 // All of a regular file's bytes.
 Status ReadWhole(FileOps& ops, const std::string& path, std::string* text);

@@ -10,7 +10,7 @@
 namespace files {
 namespace {
 
-const Replacement::Spec kSpec{"/p/user.reg", "/p/user.reg.tmp", "", kDefaultMode};
+const Replacement::Plan kPlan{"/p/user.reg", "/p/user.reg.tmp", "", kDefaultMode};
 
 // Every call of a replacement fails in turn, once and from then on: the
 // target holds its old bytes or the new ones, the failure says which step,
@@ -18,23 +18,23 @@ const Replacement::Spec kSpec{"/p/user.reg", "/p/user.reg.tmp", "", kDefaultMode
 TEST(Replacement, EveryCallFailsInTurn) {
   MemoryFileOps memory;
   FaultFileOps ops(memory);
-  memory.Put(kSpec.target, "old");
+  memory.Put(kPlan.target, "old");
   ops.FailAt(0, false);
-  ASSERT_TRUE(ReplaceWith(ops, kSpec, "new").Ok());
+  ASSERT_TRUE(ReplaceWith(ops, kPlan, "new").Ok());
   const int calls = ops.Calls();
   for (int n = 1; n <= calls; ++n) {
     for (bool sticky : {false, true}) {
       SCOPED_TRACE("call " + std::to_string(n) + (sticky ? " and on" : " once"));
-      memory.Put(kSpec.target, "old");
+      memory.Put(kPlan.target, "old");
       ops.FailAt(n, sticky);
-      const Failure failure = ReplaceWith(ops, kSpec, "new");
-      const std::string after = memory.Get(kSpec.target);
+      const Failure failure = ReplaceWith(ops, kPlan, "new");
+      const std::string after = memory.Get(kPlan.target);
       ASSERT_TRUE(after == "old" || after == "new");
       EXPECT_EQ(failure.Ok(), after == "new") << failure.Describe();
       const bool removalFailed = sticky || ops.Failed().back() == "Delete";
       if (!failure.Ok()) {
         EXPECT_NE(failure.Describe().find("injected fault"), std::string::npos);
-        EXPECT_TRUE(removalFailed || !memory.Exists(kSpec.tempPath));
+        EXPECT_TRUE(removalFailed || !memory.Exists(kPlan.tempPath));
       }
     }
   }
@@ -42,11 +42,11 @@ TEST(Replacement, EveryCallFailsInTurn) {
 
 TEST(Replacement, LeftoverTempIsReplacedNotWrittenThrough) {
   MemoryFileOps ops;
-  ops.Put(kSpec.target, "old");
-  ops.Put(kSpec.tempPath, "a leftover of an earlier run");
-  ASSERT_TRUE(ReplaceWith(ops, kSpec, "new").Ok());
-  EXPECT_EQ(ops.Get(kSpec.target), "new");
-  EXPECT_FALSE(ops.Exists(kSpec.tempPath));
+  ops.Put(kPlan.target, "old");
+  ops.Put(kPlan.tempPath, "a leftover of an earlier run");
+  ASSERT_TRUE(ReplaceWith(ops, kPlan, "new").Ok());
+  EXPECT_EQ(ops.Get(kPlan.target), "new");
+  EXPECT_FALSE(ops.Exists(kPlan.tempPath));
 }
 
 TEST(Replacement, TargetStates) {
@@ -65,15 +65,15 @@ TEST(Replacement, TargetStates) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     MemoryFileOps ops;
-    if (c.exists) ops.Put(kSpec.target, "old", c.readOnly);
+    if (c.exists) ops.Put(kPlan.target, "old", c.readOnly);
     std::unique_ptr<Replacement> replacement;
-    ASSERT_TRUE(Replacement::Begin(ops, kSpec, &replacement).Ok());
+    ASSERT_TRUE(Replacement::Begin(ops, kPlan, &replacement).Ok());
     ASSERT_TRUE(replacement->Out().Write("new", 3).Ok());
     const Failure failure = replacement->Commit(c.mustExist);
     EXPECT_EQ(failure.step, c.step) << failure.Describe();
     replacement.reset();
-    EXPECT_FALSE(ops.Exists(kSpec.tempPath));
-    EXPECT_EQ(ops.Exists(kSpec.target), c.exists || failure.Ok());
+    EXPECT_FALSE(ops.Exists(kPlan.tempPath));
+    EXPECT_EQ(ops.Exists(kPlan.target), c.exists || failure.Ok());
   }
 }
 

@@ -123,9 +123,9 @@ class Merger {
 
   // Step 1. On failure nothing else is opened, changed or removed.
   bool CreateTemp() {
-    const Replacement::Spec spec{files_.AircraftCfgPath, files_.TempCfgPath, "",
+    const Replacement::Plan plan{files_.AircraftCfgPath, files_.TempCfgPath, "",
                                  files::kDefaultMode};
-    const Failure failure = Replacement::Begin(ops_, spec, &temp_);
+    const Failure failure = Replacement::Begin(ops_, plan, &temp_);
     if (!failure.Ok()) Note(failure);
     return failure.Ok();
   }
@@ -242,8 +242,8 @@ MergeOutcome BackupFile(const std::string& from, const std::string& to, FileOps&
     return OutcomeOf(MergeStatus::AircraftNotOpened, from, "could not be opened", opened);
   }
   std::unique_ptr<files::Replacement> out;
-  const files::Replacement::Spec spec{to, to + ".tmp", from, files::kDefaultMode};
-  const Failure begun = files::Replacement::Begin(ops, spec, &out);
+  const files::Replacement::Plan plan{to, to + ".tmp", from, files::kDefaultMode};
+  const Failure begun = files::Replacement::Begin(ops, plan, &out);
   if (!begun.Ok()) return OutcomeOf(begun);
   const MergeOutcome copied = CopyBytes(*in, *out, from);
   if (!copied.Rebuilt()) return copied;

@@ -53,8 +53,8 @@ class PosixStoreFiles : public StoreFiles {
   void Unlock(int lock) override { locks_.erase(lock); }
 
   bool Replace(const std::string& path, const std::string& text) override {
-    const files::Replacement::Spec spec{path, path + ".tmp", "", 0600};
-    return files::ReplaceWith(ops_, spec, text).Ok();
+    const files::Replacement::Plan plan{path, path + ".tmp", "", 0600};
+    return files::ReplaceWith(ops_, plan, text).Ok();
   }
 
  private:

@@ -273,9 +273,9 @@ std::vector<std::uint32_t> IconProperty(Fl_Window* window) {
 // height, then the pixels top row first as ARGB, transparency kept.
 TEST(FltkBackend, WindowIconGoesToTheWindowManager) {
   TestWindowEvents events;
-  WindowSpec spec{"Iconic", {40, 20}, {}};
-  spec.icon = {{2, 1, {29, 78, 137, 255, 255, 255, 255, 128}}, {1, 1, {240, 138, 36, 0}}};
-  auto window = PlatformBackend().CreateNativeWindow(spec, events);
+  WindowSpec iconic{"Iconic", {40, 20}, {}};
+  iconic.icon = {{2, 1, {29, 78, 137, 255, 255, 255, 255, 128}}, {1, 1, {240, 138, 36, 0}}};
+  auto window = PlatformBackend().CreateNativeWindow(iconic, events);
   window->Show(0, 0);
   ASSERT_TRUE(PollUntil([&] { return events.paints > 0; }));
   std::vector<std::uint32_t> expected = {2, 1, 0xFF1D4E89, 0x80FFFFFF, 1, 1, 0x00F08A24};
