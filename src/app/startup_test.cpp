@@ -14,6 +14,7 @@
 
 #include "app/program_icon.h"
 #include "merge/config_files.h"
+#include "merge/lead_bytes_for_testing.h"
 #include "settings/reg_ini_file.h"
 #include "ui/application.h"
 #include "ui/headless/headless_backend.h"
@@ -91,12 +92,6 @@ TEST(StartupDeathTest, AtExitTheSettingsSectionGoesBeforeTheApplicationObjectAnd
       "section destroyed before the application object;\nform destroyed;");
 }
 
-// Shift-JIS: lead bytes 0x81-0x9F and 0xE0-0xFC; trail bytes include 0x5C ('\').
-bool ShiftJisLead(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-bool NoLead(unsigned char) { return false; }
-
 // The title is what follows the folder as the platform's rule splits it off
 // (the start-up asks merge::ExeDirOf), less the extension.
 TEST(Title, IsTheExecutablesNameAfterItsFolderWithoutItsExtension) {
@@ -127,7 +122,8 @@ TEST(Title, IsTheExecutablesNameAfterItsFolderWithoutItsExtension) {
     const std::string dir =
         c.rule == kPosix
             ? merge::ExeDirPosix(c.path)
-            : merge::ExeDirWindows(c.path, c.rule == kWindowsShiftJis ? ShiftJisLead : NoLead);
+            : merge::ExeDirWindows(
+                  c.path, c.rule == kWindowsShiftJis ? merge::ShiftJisLead : merge::NoLead);
     EXPECT_EQ(TitleFromExecutablePath(c.path, dir), c.title) << c.path;
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "merge/lead_bytes_for_testing.h"
+
 namespace merge {
 namespace {
 
@@ -19,12 +21,6 @@ TEST(ExeDir, PosixEndsAtTheLastSlash) {
   };
   for (const auto& c : kCases) EXPECT_EQ(ExeDirPosix(c.path), c.dir) << c.path;
 }
-
-// Shift-JIS: lead bytes 0x81-0x9F and 0xE0-0xFC; trail bytes include 0x5C ('\').
-bool ShiftJisLead(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-bool NoLead(unsigned char) { return false; }
 
 TEST(ExeDir, WindowsEndsAtTheLastBackslashOrColonSkippingTrailBytes) {
   const struct {
