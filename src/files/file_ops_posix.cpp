@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/no_destructor.h"
 #include "files/file_ops.h"
 
 namespace files {
@@ -241,7 +242,7 @@ class PosixFileOps : public FileOps {
 // Never destroyed: a store closed at process exit still writes through it
 // after the destructors of statics have run.
 FileOps& RealFileOps() {
-  static PosixFileOps* ops = new PosixFileOps;
+  static base::NoDestructor<PosixFileOps> ops;
   return *ops;
 }
 

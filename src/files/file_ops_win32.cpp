@@ -4,6 +4,7 @@
 // and that the system deletes when its handle closes.
 #include <windows.h>
 
+#include "base/no_destructor.h"
 #include "files/file_ops.h"
 
 namespace files {
@@ -230,7 +231,7 @@ class Win32FileOps : public FileOps {
 
 // Never destroyed, like the other system objects the program reaches at exit.
 FileOps& RealFileOps() {
-  static Win32FileOps* ops = new Win32FileOps;
+  static base::NoDestructor<Win32FileOps> ops;
   return *ops;
 }
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "base/exception.h"
 #include "settings/registry.h"
-#include "ui/exception.h"
 
 class ERegistryException : public Exception {
  public:

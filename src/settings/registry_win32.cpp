@@ -2,6 +2,7 @@
 // keys, no class, default security, no flushing.
 #include <windows.h>
 
+#include "base/no_destructor.h"
 #include "settings/registry_backend.h"
 
 namespace settings {
@@ -84,7 +85,7 @@ class Win32Registry : public Registry {
 // Never destroyed: a form destroyed at process exit may still close a key
 // through a store it holds, after the destructors of statics have run.
 Registry& SystemRegistry() {
-  static Win32Registry* registry = new Win32Registry;
+  static base::NoDestructor<Win32Registry> registry;
   return *registry;
 }
 

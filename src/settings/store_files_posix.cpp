@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "base/no_destructor.h"
 #include "files/safe_files.h"
 #include "settings/store_files.h"
 
@@ -67,7 +68,7 @@ class PosixStoreFiles : public StoreFiles {
 
 // Never destroyed, like the registry built on it.
 StoreFiles& SystemStoreFiles() {
-  static PosixStoreFiles* files = new PosixStoreFiles;
+  static base::NoDestructor<PosixStoreFiles> files;
   return *files;
 }
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/exception.h"
 #include "ui/backend.h"
 #include "ui/component.h"
 #include "ui/errors.h"
-#include "ui/exception.h"
 #include "ui/form.h"
 
 class TApplication : public TComponent {

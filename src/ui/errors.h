@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "ui/exception.h"
+#include "base/exception.h"
 
 // A system resource (a timer, a window) could not be had.
 class EOutOfResources : public Exception {

@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <iostream>
 
-#include "ui/exception.h"
+#include "base/exception.h"
+#include "base/no_destructor.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig, under FLTK's Xft fonts, keeps the font sets it matched until the
@@ -26,7 +27,7 @@ namespace ui {
 // Never destroyed: forms and timers owned by static objects are torn down at
 // process end, after function-local statics created later would be gone.
 Backend& PlatformBackend() {
-  static auto* backend = new fltk::FltkBackend;
+  static base::NoDestructor<fltk::FltkBackend> backend;
   return *backend;
 }
 
@@ -68,7 +69,7 @@ struct Timer {
 // A timer is found again by its id, so a timer stopped from its own tick is
 // simply gone.
 std::map<TimerId, Timer>& Timers() {
-  static auto* timers = new std::map<TimerId, Timer>;
+  static base::NoDestructor<std::map<TimerId, Timer>> timers;
   return *timers;
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/exception.h"
+#include "base/exception.h"
 
 namespace ui {
 

@@ -11,8 +11,9 @@
 #include <memory>
 #include <utility>
 
+#include "base/exception.h"
+#include "base/no_destructor.h"
 #include "ui/errors.h"
-#include "ui/exception.h"
 
 namespace ui {
 namespace {
@@ -382,7 +383,7 @@ void Win32Backend::Tick(TimerId timer) {
 Backend& PlatformBackend() {
   // Never destroyed: components that outlive static destruction (the
   // application's forms and their timers) may still call into it.
-  static Win32Backend* backend = new Win32Backend();
+  static base::NoDestructor<Win32Backend> backend;
   return *backend;
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/exception.h"
 #include "ui/errors.h"
-#include "ui/exception.h"
 #include "ui/layout_resource.h"
 
 namespace ui {
