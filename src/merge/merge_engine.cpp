@@ -32,7 +32,9 @@ size_t CopyPlainLines(const char* in, size_t count, char* out, size_t& made, uin
       from = lineStart = lf + 1;
       made = static_cast<size_t>(o - out);
       ++lines;
-      if (lineStart + kStopPrefixLength > count || (in[lineStart] | 0x20) == '{') return lineStart;
+      if (lineStart + kStopPrefixLength > count ||
+          StopFolded(in[lineStart]) == StopFolded(kStopPrefix[0]))
+        return lineStart;
     }
     std::memcpy(o, in + from, kScanGroup);
     o += i + kScanGroup - from;

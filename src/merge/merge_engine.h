@@ -5,15 +5,10 @@
 
 #include <cstdint>
 
+#include "merge/stop_rule.h"
 #include "merge/text_stream.h"
 
 namespace merge {
-
-// A read takes at most this many bytes: a piece ends after an LF or after 254
-// bytes, whichever comes first, and only a piece's start is tested.
-constexpr size_t kPieceLimit = 254;
-constexpr char kStopPrefix[] = "[General]";
-constexpr size_t kStopPrefixLength = sizeof kStopPrefix - 1;
 
 struct HeadResult {
   bool stopped = false;   // a piece began with the stop prefix

@@ -1,10 +1,12 @@
 // A plain, slow model of the merge's byte rules, written straight from them
-// and sharing no code with the engine: one byte at a time, pieces as separate
-// strings. Tests and the fuzz target compare the engine with it.
+// and sharing no code with the engine but the rule's constants: one byte at a time, pieces as
+// separate strings. Tests and the fuzz target compare the engine with it.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "merge/stop_rule.h"
 
 namespace merge::model {
 
@@ -18,14 +20,14 @@ inline std::string Input(const std::string& file) {
   return input;
 }
 
-// One read after another: each takes bytes until it has taken an LF or 254
-// bytes, or the input ends.
+// One read after another: each takes bytes until it has taken an LF or the
+// piece limit's worth of bytes, or the input ends.
 inline std::vector<std::string> Pieces(const std::string& input) {
   std::vector<std::string> pieces;
   std::string piece;
   for (char byte : input) {
     piece += byte;
-    if (byte == '\n' || piece.size() == 254) {
+    if (byte == '\n' || piece.size() == kPieceLimit) {
       pieces.push_back(piece);
       piece.clear();
     }
@@ -34,12 +36,14 @@ inline std::vector<std::string> Pieces(const std::string& input) {
   return pieces;
 }
 
-// The stop test, as the table of the two bytes that pass at each position.
+// The stop test, as the two bytes that pass at each position of the prefix:
+// the prefix's byte with bit 0x20 clear and with it set.
 inline bool IsStopPiece(const std::string& piece) {
-  static const char* const kPass[9] = {"[{", "Gg", "Ee", "Nn", "Ee", "Rr", "Aa", "Ll", "]}"};
-  if (piece.size() < 9) return false;
-  for (int i = 0; i < 9; ++i) {
-    if (piece[i] != kPass[i][0] && piece[i] != kPass[i][1]) return false;
+  if (piece.size() < kStopPrefixLength) return false;
+  for (size_t i = 0; i < kStopPrefixLength; ++i) {
+    const char clear = static_cast<char>(kStopPrefix[i] & ~0x20);
+    const char set = static_cast<char>(kStopPrefix[i] | 0x20);
+    if (piece[i] != clear && piece[i] != set) return false;
   }
   return true;
 }

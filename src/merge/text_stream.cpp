@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "merge/line_scan.h"
+#include "merge/stop_rule.h"
 
 namespace merge {
 namespace {
@@ -103,13 +104,9 @@ void TextWriter::Put(const char* bytes, size_t count) {
 
 bool StartsWithNoCase(const char* piece, size_t pieceLength, const char* prefix) {
   for (size_t i = 0; prefix[i] != '\0'; ++i) {
-    if (i == pieceLength || (piece[i] | 0x20) != (prefix[i] | 0x20)) return false;
+    if (i == pieceLength || StopFolded(piece[i]) != StopFolded(prefix[i])) return false;
   }
   return true;
-}
-
-bool StartsWithNoCase(const char* piece, const char* prefix) {
-  return StartsWithNoCase(piece, std::strlen(piece), prefix);
 }
 
 }  // namespace merge

@@ -91,7 +91,5 @@ class TextWriter {
 // `prefix` is zero-terminated; the piece is a byte span, so a zero byte in it
 // is an ordinary byte (which no prefix byte matches).
 bool StartsWithNoCase(const char* piece, size_t pieceLength, const char* prefix);
-// The same for a zero-terminated piece.
-bool StartsWithNoCase(const char* piece, const char* prefix);
 
 }  // namespace merge

@@ -29,9 +29,12 @@ TEST(StartsWithNoCase, ExactlyTwoBytesPassAtEachPosition) {
     }
     EXPECT_EQ(passing, 2) << "position " << position;
   }
-  EXPECT_TRUE(StartsWithNoCase("{gENERAL}\n", prefix));
-  EXPECT_FALSE(StartsWithNoCase("[General", prefix));
-  EXPECT_FALSE(StartsWithNoCase("", prefix));
+  const auto starts = [&](const std::string& piece) {
+    return StartsWithNoCase(piece.data(), piece.size(), prefix);
+  };
+  EXPECT_TRUE(starts("{gENERAL}\n"));
+  EXPECT_FALSE(starts("[General"));
+  EXPECT_FALSE(starts(""));
   EXPECT_FALSE(StartsWithNoCase("[General]", 8, prefix));  // too short a span
 }
 
