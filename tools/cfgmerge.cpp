@@ -1,6 +1,8 @@
-// cfgmerge: runs the configuration merge on the files of one folder, for
-// installer scripts. Quiet when all goes well; the exit status says what
-// happened and a failure gets one line on stderr naming the file and cause.
+// cfgmerge: runs the configuration merge on the files of one folder or
+// several, for installer scripts; checks the liveries the merge keeps, and
+// puts a backup back for uninstallers. Quiet when all goes well; the exit
+// status says what happened and a failure gets one line on stderr naming the
+// file and cause.
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -9,8 +11,10 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "files/file_ops_filter.h"
+#include "merge/livery_check.h"
 #include "merge/merge.h"
 #include "tools/cfgmerge_platform.h"
 
@@ -21,35 +25,54 @@ constexpr int kNotRebuilt = 1;
 constexpr int kUsageError = 2;
 
 const char kUsage[] =
-    "Usage: cfgmerge [--dry-run] [--backup] [DIR]\n"
+    "Usage: cfgmerge [--dry-run] [--backup] [--verbose] [DIR...]\n"
+    "       cfgmerge --check [--verbose] [DIR...]\n"
+    "       cfgmerge --restore [DIR...]\n"
     "Rebuild DIR/aircraft.cfg from its own lines ahead of the first line that\n"
     "begins with \"[General]\" (in any case, and { or } for either bracket),\n"
     "followed by the whole of DIR/core.cfg, with CR LF line ends. DIR defaults\n"
-    "to the current directory. The new text is made in DIR/core_tmp.cfg and\n"
-    "then replaces aircraft.cfg in one step, so aircraft.cfg always holds\n"
-    "either its old text or the new one. Runs on one aircraft.cfg take turns;\n"
-    "one that waits more than 10 s for another gives up.\n"
+    "to the current directory; several folders are handled one after another.\n"
+    "The new text is made in DIR/core_tmp.cfg and then replaces aircraft.cfg in\n"
+    "one step, so aircraft.cfg always holds either its old text or the new one.\n"
+    "Runs on one aircraft.cfg take turns; one that waits more than 10 s for\n"
+    "another gives up.\n"
     "\n"
-    "  --dry-run   change nothing; print what the merge would do\n"
+    "The liveries that the kept lines list ([fltsim.0], [fltsim.1], ...) are\n"
+    "checked on the way: numbers from 0 without gaps or repeats, a title= in\n"
+    "each, and a texture.NAME folder beside aircraft.cfg for each texture=NAME.\n"
+    "What is wrong is reported as FILE:LINE: warning: ... on stderr.\n"
+    "\n"
+    "  --dry-run   change nothing; print what the merge would do and the\n"
+    "              liveries with what is wrong with them\n"
     "  --backup    first keep the old aircraft.cfg as DIR/aircraft.cfg.bak\n"
+    "  --check     change nothing; only check the liveries, printing what is\n"
+    "              wrong as FILE:LINE: ...\n"
+    "  --restore   put DIR/aircraft.cfg.bak back in place of aircraft.cfg, in\n"
+    "              one step, and remove the backup (an uninstaller's step)\n"
+    "  --verbose   also list the liveries found, one FILE:LINE: line each\n"
     "  --help      print this help and exit\n"
     "  --version   print the version and exit\n"
     "\n"
     "Exit status:\n"
-    "  0  aircraft.cfg was rebuilt (with --dry-run: would be)\n"
-    "  1  it was not; the reason is printed on stderr. When aircraft.cfg is\n"
-    "     missing it is not created, and core_tmp.cfg keeps the core.cfg text\n"
+    "  0  every folder succeeded: aircraft.cfg was rebuilt (with --dry-run:\n"
+    "     would be), its liveries have no fault (--check), or it was restored\n"
+    "  1  a folder did not: the reason is printed on stderr, one line for each\n"
+    "     folder. When aircraft.cfg is missing it is not created, and\n"
+    "     core_tmp.cfg keeps the core.cfg text\n"
     "  2  the command line was wrong\n"
     "Interrupted (Ctrl-C, a termination signal), it removes its temporary file,\n"
     "leaves aircraft.cfg as it was and ends as the interruption asked.\n";
 
+enum class Mode { kMerge, kCheck, kRestore };
+
 struct Options {
+  Mode mode = Mode::kMerge;
   bool dryRun = false;
   bool backup = false;
+  bool verbose = false;
   bool help = false;
   bool version = false;
-  std::string folder;  // empty: the current directory
-  bool folderGiven = false;
+  std::vector<std::string> folders;  // none: the current directory
 };
 
 // Set by Ctrl-C or a termination request; every file operation then fails,
@@ -98,36 +121,60 @@ int UsageError(const std::string& message) {
   return kUsageError;
 }
 
+// Sets the mode; a usage error's exit status when another was set before.
+int SetMode(Options& options, Mode mode) {
+  if (options.mode != Mode::kMerge && options.mode != mode) {
+    return UsageError("--check and --restore cannot be used together");
+  }
+  options.mode = mode;
+  return 0;
+}
+
+// One option; a usage error's exit status, or 0.
+int ParseOption(const std::string& option, Options& options) {
+  if (option == "--dry-run") {
+    options.dryRun = true;
+  } else if (option == "--backup") {
+    options.backup = true;
+  } else if (option == "--check") {
+    return SetMode(options, Mode::kCheck);
+  } else if (option == "--restore") {
+    return SetMode(options, Mode::kRestore);
+  } else if (option == "--verbose" || option == "-v") {
+    options.verbose = true;
+  } else if (option == "--help" || option == "-h" || cfgmerge::IsPlatformHelpSwitch(option)) {
+    options.help = true;
+  } else if (option == "--version") {
+    options.version = true;
+  } else {
+    return UsageError("unknown option '" + option + "'");
+  }
+  return 0;
+}
+
+// --dry-run and --backup belong to the merge alone.
+int CheckModeOptions(const Options& options) {
+  if (options.mode == Mode::kMerge || !(options.dryRun || options.backup)) return 0;
+  return UsageError(std::string(options.mode == Mode::kCheck ? "--check" : "--restore") +
+                    " cannot be used with " + (options.dryRun ? "--dry-run" : "--backup"));
+}
+
 // Fills `options` from the command line; a usage error's exit status, or 0.
 int ParseArguments(int argc, char** argv, Options& options) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
+    const bool isOption = !optionsEnded && ((argument.size() > 1 && argument[0] == '-') ||
+                                            cfgmerge::IsPlatformHelpSwitch(argument));
     if (!optionsEnded && argument == "--") {
       optionsEnded = true;
-    } else if (!optionsEnded && cfgmerge::IsPlatformHelpSwitch(argument)) {
-      options.help = true;
-    } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-      if (argument == "--dry-run") {
-        options.dryRun = true;
-      } else if (argument == "--backup") {
-        options.backup = true;
-      } else if (argument == "--help" || argument == "-h") {
-        options.help = true;
-      } else if (argument == "--version") {
-        options.version = true;
-      } else {
-        return UsageError("unknown option '" + argument + "'");
-      }
-    } else if (options.folderGiven) {
-      return UsageError("only one folder may be given ('" + options.folder + "', '" + argument +
-                        "')");
+    } else if (isOption) {
+      if (const int status = ParseOption(argument, options)) return status;
     } else {
-      options.folder = argument;
-      options.folderGiven = true;
+      options.folders.push_back(argument);
     }
   }
-  return 0;
+  return CheckModeOptions(options);
 }
 
 // Whether the folder named on the command line is one, asked of the system
@@ -150,6 +197,27 @@ int NotRebuilt(const merge::MergeOutcome& outcome) {
   return kNotRebuilt;
 }
 
+// One FILE:LINE: line; `kind` is "" or, e.g., "warning: ".
+void PrintLine(std::ostream& out, const merge::ConfigFileSet& files, uint64_t line,
+               const char* kind, const std::string& message) {
+  out << Printable(files.AircraftCfgPath + ":" + std::to_string(line) + ": " + kind + message)
+      << "\n";
+}
+
+void PrintLiveries(std::ostream& out, const merge::ConfigFileSet& files,
+                   const std::vector<merge::Livery>& liveries) {
+  for (const merge::Livery& livery : liveries) {
+    PrintLine(out, files, livery.line, "", merge::DescribeLivery(livery));
+  }
+}
+
+void PrintFindings(std::ostream& out, const merge::ConfigFileSet& files,
+                   const std::vector<merge::Finding>& findings, const char* kind) {
+  for (const merge::Finding& finding : findings) {
+    PrintLine(out, files, finding.line, kind, finding.message);
+  }
+}
+
 void PrintDryRun(const merge::ConfigFileSet& files, const merge::MergeReport& report, bool backup) {
   std::ostringstream text;
   text << files.AircraftCfgPath << ": " << report.headBytes << " bytes kept from the head";
@@ -165,19 +233,68 @@ void PrintDryRun(const merge::ConfigFileSet& files, const merge::MergeReport& re
   std::cout << Printable(text.str()).c_str();  // keeps its own line ends
 }
 
-int Merge(const merge::ConfigFileSet& files, const Options& options) {
+// The merge, with the liveries of the head it keeps checked on the way.
+int Merge(const merge::ConfigFileSet& files, const Options& options, files::FileOps& ops) {
+  merge::LiveryScan liveries;
   merge::MergeOptions mergeOptions;
   mergeOptions.dryRun = options.dryRun;
   mergeOptions.backup = options.backup;
-  InterruptibleFileOps ops(files::RealFileOps());
+  mergeOptions.headCopy = &liveries;
   const merge::MergeReport report = merge::RunMerge(files, ops, mergeOptions);
-  if (!report.outcome.Rebuilt()) {
-    NotRebuilt(report.outcome);
-    if (interrupted) cfgmerge::EndInterrupted();
+  if (!report.outcome.Rebuilt()) return NotRebuilt(report.outcome);
+  const auto findings = merge::FindLiveryFaults(liveries.Liveries(), files, ops);
+  if (options.dryRun) PrintDryRun(files, report, options.backup);
+  if (options.dryRun || options.verbose) PrintLiveries(std::cout, files, liveries.Liveries());
+  if (options.dryRun) {
+    PrintFindings(std::cout, files, findings, "");
+  } else {
+    PrintFindings(std::cerr, files, findings, "warning: ");
+  }
+  return kRebuilt;
+}
+
+int Check(const merge::ConfigFileSet& files, const Options& options, files::FileOps& ops) {
+  const merge::LiveryCheck check = merge::CheckLiveries(files, ops);
+  if (!check.error.empty()) {
+    Report(check.error);
     return kNotRebuilt;
   }
-  if (options.dryRun) PrintDryRun(files, report, options.backup);
+  if (options.verbose) PrintLiveries(std::cout, files, check.liveries);
+  PrintFindings(std::cout, files, check.findings, "");
+  return check.findings.empty() ? kRebuilt : kNotRebuilt;
+}
+
+int Restore(const merge::ConfigFileSet& files, files::FileOps& ops) {
+  merge::MergeOutcome outcome = merge::RestoreBackup(files, ops);
+  if (!outcome.Rebuilt()) return NotRebuilt(outcome);
+  if (!outcome.leftover.empty()) Report("warning: could not remove " + outcome.leftover);
   return kRebuilt;
+}
+
+int RunIn(const merge::ConfigFileSet& files, const Options& options) {
+  InterruptibleFileOps ops(files::RealFileOps());
+  switch (options.mode) {
+    case Mode::kCheck:
+      return Check(files, options, ops);
+    case Mode::kRestore:
+      return Restore(files, ops);
+    default:
+      return Merge(files, options, ops);
+  }
+}
+
+// Each folder in turn; an interruption ends the run before the next one.
+int RunInFolders(const Options& options) {
+  if (options.folders.empty()) return RunIn(merge::ConfigFileSetInFolder(""), options);
+  int status = kRebuilt;
+  for (const std::string& folder : options.folders) {
+    const bool ran = CheckFolder(folder);
+    if (!(ran && RunIn(merge::ConfigFileSetInFolder(folder), options) == kRebuilt)) {
+      status = kNotRebuilt;
+    }
+    if (interrupted) break;
+  }
+  return status;
 }
 
 int Run(int argc, char** argv) {
@@ -185,14 +302,15 @@ int Run(int argc, char** argv) {
   if (const int status = ParseArguments(argc, argv, options)) return status;
   if (options.help) {
     std::cout << kUsage;
-  } else if (options.version) {
-    std::cout << "cfgmerge (Osterlin) " << OSTERLIN_VERSION << "\n";
-  } else if (options.folderGiven && !CheckFolder(options.folder)) {
-    return kNotRebuilt;
-  } else {
-    return Merge(merge::ConfigFileSetInFolder(options.folder), options);
+    return kRebuilt;
   }
-  return kRebuilt;
+  if (options.version) {
+    std::cout << "cfgmerge (Osterlin) " << OSTERLIN_VERSION << "\n";
+    return kRebuilt;
+  }
+  const int status = RunInFolders(options);
+  if (status != kRebuilt && interrupted) cfgmerge::EndInterrupted();
+  return status;
 }
 
 // What was printed must have reached its reader: a full disk or a closed pipe

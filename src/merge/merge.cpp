@@ -64,6 +64,44 @@ MergeOutcome CopyBytes(files::File& in, files::Replacement& out, const std::stri
   return MergeOutcome();
 }
 
+// Writes to the temp (none in a dry run) and, until the head ends, to a
+// second file that wants the head.
+class HeadTee : public files::File {
+ public:
+  HeadTee(files::File* out, files::File* head) : out_(out), head_(head) {}
+
+  files::Status Read(char*, size_t, size_t*) override {
+    return files::Status::Failed("not readable");
+  }
+  files::Status Write(const char* data, size_t size) override {
+    if (head_ != nullptr) head_->Write(data, size);
+    return out_ != nullptr ? out_->Write(data, size) : files::Status();
+  }
+  files::Status Sync() override { return files::Status(); }
+  files::Status Close() override { return files::Status(); }
+  // What is written from now on is no longer the head's.
+  void EndHead() {
+    if (head_ != nullptr) head_->Close();
+    head_ = nullptr;
+  }
+
+ private:
+  files::File* out_;
+  files::File* head_;
+};
+
+// Runs on one aircraft.cfg take turns: the lock is named after the file that
+// will be replaced, so runs through links to one file share it.
+MergeOutcome LockAircraft(const ConfigFileSet& files, FileOps& ops, int waitMs,
+                          std::unique_ptr<files::FileLock>* lock) {
+  std::string target;
+  const files::Status resolved = ops.ResolveLinks(files.AircraftCfgPath, &target);
+  const std::string lockPath = (resolved.Ok() ? target : files.AircraftCfgPath) + ".lock";
+  const files::Status status = files::LockWithin(ops, lockPath, waitMs, lock);
+  if (status.Ok()) return MergeOutcome();
+  return OutcomeOf(MergeStatus::LockFailed, lockPath, "could not be locked", status);
+}
+
 class Merger {
  public:
   Merger(const ConfigFileSet& files, FileOps& ops, const MergeOptions& options)
@@ -87,8 +125,12 @@ class Merger {
  private:
   MergeReport Steps() {
     if (!options_.dryRun && !(Lock() && Backup() && CreateTemp())) return report_;
-    TextWriter out(temp_ ? &temp_->Out() : nullptr, options_.blockSize);
+    files::File* temp = temp_ ? &temp_->Out() : nullptr;
+    HeadTee tee(temp, options_.headCopy);
+    const bool withTee = options_.headCopy != nullptr;
+    TextWriter out(withTee ? &tee : temp, options_.blockSize);
     const bool copyFlag = CopyAircraftHead(out);
+    if (withTee && out.Flush()) tee.EndHead();
     if (!failed_) CopyCore(out, copyFlag);
     if (!failed_ && !options_.dryRun && !out.Flush()) {
       Fail(MergeStatus::WriteFailed, temp_->TempPath(), "could not be written", out.Error());
@@ -98,16 +140,9 @@ class Merger {
     return report_;
   }
 
-  // Runs on this aircraft.cfg take turns: the lock is named after the file
-  // that will be replaced, so runs through links to one file share it.
   bool Lock() {
-    std::string target;
-    const files::Status resolved = ops_.ResolveLinks(files_.AircraftCfgPath, &target);
-    const std::string lockPath = (resolved.Ok() ? target : files_.AircraftCfgPath) + ".lock";
-    const files::Status status = files::LockWithin(ops_, lockPath, options_.lockWaitMs, &lock_);
-    if (status.Ok()) return true;
-    Note(MergeStatus::LockFailed, lockPath, "could not be locked", status);
-    return false;
+    report_.outcome = LockAircraft(files_, ops_, options_.lockWaitMs, &lock_);
+    return report_.outcome.Rebuilt();
   }
 
   // Without aircraft.cfg there is nothing to keep; the merge says the rest.
@@ -249,6 +284,20 @@ MergeOutcome BackupFile(const std::string& from, const std::string& to, FileOps&
   if (!copied.Rebuilt()) return copied;
   const Failure committed = out->Commit(false);
   return committed.Ok() ? MergeOutcome() : OutcomeOf(committed);
+}
+
+// The backup's copy goes in first, crash-safe like any replacement, and the
+// backup itself only then, so that a failure at any point loses neither.
+MergeOutcome RestoreBackup(const ConfigFileSet& files, FileOps& ops, int lockWaitMs) {
+  std::unique_ptr<files::FileLock> lock;
+  MergeOutcome outcome = LockAircraft(files, ops, lockWaitMs, &lock);
+  if (!outcome.Rebuilt()) return outcome;
+  const std::string backup = files.AircraftCfgPath + ".bak";
+  outcome = BackupFile(backup, files.AircraftCfgPath, ops);
+  if (!outcome.Rebuilt()) return outcome;
+  const files::Status removed = ops.Delete(backup);
+  if (!removed.Ok()) outcome.leftover = backup + " (" + removed.Cause() + ")";
+  return outcome;
 }
 
 MergeReport RunMerge(const ConfigFileSet& files, FileOps& ops, const MergeOptions& options) {

@@ -54,6 +54,9 @@ struct MergeOptions {
   size_t blockSize = kDefaultBlockSize;
   // How long a run waits for another run on the same aircraft.cfg to end.
   int lockWaitMs = 10000;
+  // When set, also receives the head of aircraft.cfg as the merge writes it
+  // (CR LF line ends), then is closed; with dryRun too.
+  files::File* headCopy = nullptr;
 };
 
 // What a merge did, or with dryRun would do, in figures for people.
@@ -75,5 +78,13 @@ MergeReport RunMerge(const ConfigFileSet& files, FileOps& ops, const MergeOption
 // through a temporary file beside `to` (`to` + ".tmp"), which then replaces
 // `to` atomically. A read-only `to` is left alone.
 MergeOutcome BackupFile(const std::string& from, const std::string& to, FileOps& ops);
+
+// Puts aircraft.cfg.bak back in place of aircraft.cfg (the uninstall step of
+// an installer), under the merge's lock, as crash-safe as the merge: the
+// backup's bytes and permission bits replace aircraft.cfg atomically, then
+// the backup goes. On failure aircraft.cfg keeps its bytes and the backup
+// stays. A backup that could not be removed after the restore is named in
+// `leftover` of an otherwise successful (Rebuilt) outcome.
+MergeOutcome RestoreBackup(const ConfigFileSet& files, FileOps& ops, int lockWaitMs = 10000);
 
 }  // namespace merge

@@ -1,0 +1,187 @@
+// The livery check sees exactly the head the merge keeps, on generated inputs
+// whose sections, stop lines, CRs and long lines fall across block edges; and
+// --restore's replacement holds aircraft.cfg to its old bytes or the
+// backup's whatever file operation fails.
+#include "merge/livery_check.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+#include "files/fault_file_ops.h"
+#include "files/memory_file_ops.h"
+#include "merge/merge.h"
+#include "merge/test_folder.h"
+#include "merge/text_model.h"
+
+namespace merge {
+namespace {
+
+std::string LiveryText(std::mt19937& random, size_t fragments) {
+  static const char* const kFragments[] = {
+      "[fltsim.0]\n", "[FltSim.1]\n", " [ fltsim.2 ] \n", "[fltsim.7]\n",
+      "[Other]\n",    "title=A\n",    "Title = B\n",      "texture=c\n",
+      "texture=\n",   "\n",           "[General]",        "{general}",
+      "\r",           "\x1a",         "  [fltsim.3]\n",   "x[fltsim.4]\n",
+      "\t",
+  };
+  std::string text;
+  std::uniform_int_distribution<size_t> pick(0, std::size(kFragments));
+  for (size_t i = 0; i < fragments; ++i) {
+    const size_t choice = pick(random);
+    if (choice == std::size(kFragments)) {
+      text.append(std::uniform_int_distribution<size_t>(1, 600)(random), ' ');  // long lines
+    } else {
+      text += kFragments[choice];
+    }
+  }
+  return text;
+}
+
+// The liveries of a head, read straight from the model's head line by line.
+std::string ModelLiveries(const std::string& aircraft) {
+  LiveryReader reader;
+  std::istringstream head(model::Head(aircraft));
+  uint64_t number = 1;
+  for (std::string line; std::getline(head, line); ++number) reader.Line(number, line);
+  std::string listed;
+  for (const Livery& livery : reader.Liveries()) {
+    listed += std::to_string(livery.line) + " " + DescribeLivery(livery) + "\n";
+  }
+  return listed;
+}
+
+std::string Listed(const std::vector<Livery>& liveries) {
+  std::string listed;
+  for (const Livery& livery : liveries) {
+    listed += std::to_string(livery.line) + " " + DescribeLivery(livery) + "\n";
+  }
+  return listed;
+}
+
+TEST(LiveryScan, SeesTheHeadTheMergeKeepsAndLeavesTheMergeAsItWas) {
+  std::mt19937 random(20261215);
+  const ConfigFileSet files = ConfigFileSetIn("");
+  for (int round = 0; round < 2000; ++round) {
+    const std::string aircraft = LiveryText(random, random() % 60);
+    files::MemoryFileOps ops;
+    ops.SetReadLimit(random() % 3 == 0 ? 1 + random() % 20 : 0);
+    ops.Put(files.AircraftCfgPath, aircraft);
+    ops.Put(files.CoreCfgPath, "[fltsim.9]\ntitle=core\n");
+    const std::string expected = ModelLiveries(aircraft);
+    ASSERT_EQ(Listed(CheckLiveries(files, ops).liveries), expected)
+        << "round " << round << ": " << ::testing::PrintToString(aircraft);
+
+    LiveryScan scan;
+    MergeOptions options;
+    options.blockSize = 16 + random() % 600;
+    options.headCopy = &scan;
+    options.dryRun = round % 2 == 0;
+    ASSERT_TRUE(RunMerge(files, ops, options).outcome.Rebuilt());
+    ASSERT_EQ(Listed(scan.Liveries()), expected) << "round " << round;
+    if (!options.dryRun) {
+      ASSERT_EQ(ops.Get(files.AircraftCfgPath), model::Merge(aircraft, "[fltsim.9]\ntitle=core\n"));
+    }
+  }
+}
+
+TEST(LiveryScan, TakesTheHeadInPiecesOfAnySize) {
+  const std::string head = model::WithCrLf("x\n  [fltsim.0]\ntitle=A\n" + std::string(3000, ' ') +
+                                           "[fltsim.1]\n" + "[ FLTSIM.1 ]\n\t texture = c \n");
+  for (size_t piece = 1; piece < 40; ++piece) {
+    LiveryScan scan;
+    for (size_t at = 0; at < head.size(); at += piece) {
+      scan.Write(head.data() + at, std::min(piece, head.size() - at));
+    }
+    scan.Close();
+    EXPECT_EQ(Listed(scan.Liveries()),
+              "2 [fltsim.0] \"A\" with the base textures\n"
+              "4 [fltsim.1] (no title) with the base textures\n"
+              "5 [FLTSIM.1] (no title) with texture.c\n")
+        << "pieces of " << piece;
+  }
+}
+
+using Bytes = std::optional<std::string>;
+
+struct RestoreCase {
+  const char* name;
+  Bytes aircraft;
+  Bytes backup;
+  bool readOnly;
+};
+
+void PrintTo(const RestoreCase& c, std::ostream* out) { *out << c.name; }
+
+bool Contains(const std::vector<std::string>& failed, const char* name) {
+  return std::find(failed.begin(), failed.end(), name) != failed.end();
+}
+
+// After one run: aircraft.cfg holds its old bytes or the backup's, as the
+// outcome says; the backup is gone only after a restore; nothing else left.
+void CheckRestore(const RestoreCase& c, const MergeOutcome& outcome, const files::FaultFileOps& ops,
+                  const ConfigFileSet& files) {
+  const Bytes aircraft = TestFolder::Get(files.AircraftCfgPath);
+  const Bytes backup = TestFolder::Get(files.AircraftCfgPath + ".bak");
+  const bool deleteFailed = Contains(ops.Failed(), "Delete");
+  if (outcome.Rebuilt()) {
+    EXPECT_EQ(aircraft, c.backup);
+    EXPECT_EQ(backup.has_value(), !outcome.leftover.empty());
+    if (backup) {
+      EXPECT_TRUE(deleteFailed);
+    }
+  } else {
+    EXPECT_EQ(aircraft, c.aircraft) << outcome.Describe();
+    EXPECT_EQ(backup, c.backup);
+    EXPECT_FALSE(outcome.path.empty() || outcome.action.empty());
+  }
+  if (!deleteFailed) {
+    EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath + ".tmp"), std::nullopt);
+  }
+  EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath + ".lock"), std::nullopt);
+}
+
+class RestoreFaultLoop : public ::testing::TestWithParam<RestoreCase> {};
+
+TEST_P(RestoreFaultLoop, EveryOperationFailsInTurn) {
+  const RestoreCase& c = GetParam();
+  TestFolder folder;
+  const ConfigFileSet& files = folder.Files();
+  files::FaultFileOps ops(files::RealFileOps());
+  const auto reset = [&] {
+    TestFolder::SetReadOnly(files.AircraftCfgPath, false);
+    TestFolder::Put(files.AircraftCfgPath, c.aircraft);
+    if (c.aircraft) TestFolder::SetReadOnly(files.AircraftCfgPath, c.readOnly);
+    TestFolder::Put(files.AircraftCfgPath + ".bak", c.backup);
+  };
+  reset();
+  ops.FailAt(0, false);
+  const MergeOutcome clean = RestoreBackup(files, ops);
+  CheckRestore(c, clean, ops, files);
+  EXPECT_EQ(clean.Rebuilt(), c.backup && !c.readOnly) << clean.Describe();
+  const int calls = ops.Calls();
+  for (int n = 1; n <= calls + 1; ++n) {
+    for (const bool sticky : {false, true}) {
+      SCOPED_TRACE("call " + std::to_string(n) + (sticky ? " and on" : " once"));
+      reset();
+      ops.FailAt(n, sticky);
+      CheckRestore(c, RestoreBackup(files, ops), ops, files);
+    }
+  }
+}
+
+const RestoreCase kRestoreCases[] = {
+    {"BothPresent", std::string(300000, 'n') + "\r\n", std::string(200000, 'o') + "\r\n", false},
+    {"AircraftMissing", std::nullopt, "old\r\n", false},
+    {"BackupMissing", "new\r\n", std::nullopt, false},
+    {"AircraftReadOnly", "new\r\n", "old\r\n", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Restore, RestoreFaultLoop, ::testing::ValuesIn(kRestoreCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace merge
