@@ -4,6 +4,9 @@ set(merge_e2e ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
 add_test(NAME cfgmerge_e2e
   COMMAND bash ${merge_e2e}/merge_cfgmerge.sh $<TARGET_FILE:cfgmerge> ${PROJECT_SOURCE_DIR}/examples)
 set_tests_properties(cfgmerge_e2e PROPERTIES TIMEOUT 300)
+add_test(NAME cfgmerge_liveries
+  COMMAND bash ${merge_e2e}/merge_liveries.sh $<TARGET_FILE:cfgmerge> ${PROJECT_SOURCE_DIR}/examples)
+set_tests_properties(cfgmerge_liveries PROPERTIES TIMEOUT 300)
 # Hostile folders; fewer pairs of runs at once where each run costs more
 # (under Wine a process start takes a second, sanitizers slow each run).
 if(CMAKE_CROSSCOMPILING)

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <iostream>
 #include <new>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -219,18 +218,15 @@ void PrintFindings(std::ostream& out, const merge::ConfigFileSet& files,
 }
 
 void PrintDryRun(const merge::ConfigFileSet& files, const merge::MergeReport& report, bool backup) {
-  std::ostringstream text;
-  text << files.AircraftCfgPath << ": " << report.headBytes << " bytes kept from the head";
-  if (report.headStopped) {
-    text << ", which stops at line " << report.stopLine << "\n";
-  } else {
-    text << "; no line begins with [General], so all of it is kept\n";
-  }
-  text << files.CoreCfgPath << ": " << report.coreBytes << " bytes taken\n"
-       << "result: " << report.headBytes + report.coreBytes
-       << " bytes with CR LF line ends; nothing was changed\n";
-  if (backup) text << "the old aircraft.cfg would be kept as aircraft.cfg.bak\n";
-  std::cout << Printable(text.str()).c_str();  // keeps its own line ends
+  const std::string stop = report.headStopped
+                               ? ", which stops at line " + std::to_string(report.stopLine)
+                               : "; no line begins with [General], so all of it is kept";
+  std::cout << Printable(files.AircraftCfgPath) << ": " << report.headBytes
+            << " bytes kept from the head" << stop << "\n"
+            << Printable(files.CoreCfgPath) << ": " << report.coreBytes << " bytes taken\n"
+            << "result: " << report.headBytes + report.coreBytes
+            << " bytes with CR LF line ends; nothing was changed\n";
+  if (backup) std::cout << "the old aircraft.cfg would be kept as aircraft.cfg.bak\n";
 }
 
 // The merge, with the liveries of the head it keeps checked on the way.

@@ -199,11 +199,11 @@ Section "Uninstall"
   ; nothing has changed yet and the uninstall can simply be run again.
   ${If} ${FileExists} "$INSTDIR\aircraft.cfg.bak"
     DetailPrint "Putting back the aircraft.cfg from before the livery"
-    !insertmacro MoveReplacing "$INSTDIR\aircraft.cfg.bak" "$INSTDIR\aircraft.cfg"
-    ; Once cfgmerge can put its backup back, the line above becomes:
-    ;   nsExec::ExecToStack '"$INSTDIR\cfgmerge.exe" --restore "$INSTDIR"'
+    ; In one step, under the lock that merges take, keeping the old
+    ; permissions; the backup goes only once aircraft.cfg holds its text.
+    nsExec::ExecToStack '"$INSTDIR\cfgmerge.exe" --restore "$INSTDIR"'
     Pop $0  ; 0 when aircraft.cfg holds its old text again
-    Pop $1  ; else what went wrong
+    Pop $1  ; else what went wrong, one line naming the file and the cause
     ${If} $0 != 0
       DetailPrint "$1"
       MessageBox MB_OK|MB_ICONSTOP "aircraft.cfg could not be put back, so the livery was not removed.$\r$\n$\r$\n$1" /SD IDOK

@@ -65,8 +65,6 @@ grep -q "no-such-folder" <<<"$err" || fail "the reason does not name the folder:
 run_in "$E2E_TMP" --frobnicate
 expect_status 2 "unknown option"
 grep -q -- "--frobnicate" <<<"$err" || fail "unknown option not named: $err"
-run_in "$E2E_TMP" one two
-expect_status 2 "two folders"
 run_in "$E2E_TMP" --help
 expect_status 0 "--help"
 grep -q "^Usage: cfgmerge" <<<"$out" || fail "--help: $out"

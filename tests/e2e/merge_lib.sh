@@ -35,7 +35,7 @@ expect_status() {
 fresh_folder() {
   rm -rf "$E2E_TMP/plane"
   mkdir -p "$E2E_TMP/plane"
-  cp "$examples/aircraft.cfg" "$examples/core.cfg" "$E2E_TMP/plane/"
+  cp -r "$examples/aircraft.cfg" "$examples/core.cfg" "$examples"/texture.* "$E2E_TMP/plane/"
   plane=$E2E_TMP/plane
 }
 
