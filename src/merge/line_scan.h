@@ -3,6 +3,7 @@
 // itself; a mask of all LFs in a group finds them with a few instructions.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -49,6 +50,33 @@ inline GroupMask LfMask(const char* p) {
 #else
   return LfMaskPortable(p);
 #endif
+}
+
+// The number of LFs in `count` bytes at p. With SSE2, a group at a time:
+// each compare adds one to a byte's counter where it is an LF (four per
+// group), and the counters are summed before any could pass 255.
+inline size_t CountLineEnds(const char* p, size_t count) {
+  size_t total = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  constexpr size_t kGroupsPerSum = 255 / (kScanGroup / 16);
+  const __m128i lf = _mm_set1_epi8('\n');
+  const size_t whole = count - count % kScanGroup;
+  while (i < whole) {
+    __m128i counters = _mm_setzero_si128();
+    const size_t stop = std::min(whole, i + kGroupsPerSum * kScanGroup);
+    for (; i < stop; i += kScanGroup) {
+      for (size_t part = 0; part < kScanGroup; part += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + part));
+        counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(bytes, lf));
+      }
+    }
+    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+    total += static_cast<size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; i < count; ++i) total += p[i] == '\n' ? 1 : 0;
+  return total;
 }
 
 inline size_t LowestBit(GroupMask mask) { return static_cast<size_t>(__builtin_ctzll(mask)); }

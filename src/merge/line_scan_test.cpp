@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -35,6 +36,21 @@ TEST(ExpandLineEnds, EveryLfBecomesCrLfAtEveryLengthAndOffset) {
     std::string out(2 * length + kScanGroup, '#');
     const size_t written = ExpandLineEnds(in.data(), in.size(), &out[0]);
     ASSERT_EQ(out.substr(0, written), expected) << length;
+  }
+}
+
+// Nothing but LFs fills every byte counter to its limit; one that was not
+// summed in time would wrap.
+TEST(CountLineEnds, CountsEveryLfAtEveryLengthAndOffset) {
+  std::mt19937 random(13);
+  for (const size_t length : {0, 1, 15, 16, 17, 4079, 4080, 4081, 8192, 100000}) {
+    const std::string lfs(length + 1, '\n');
+    EXPECT_EQ(CountLineEnds(lfs.data() + 1, length), length);
+    std::string mixed;
+    for (size_t i = 0; i < length; ++i) mixed += random() % 3 == 0 ? '\n' : '\x8a';
+    EXPECT_EQ(CountLineEnds(mixed.data(), length),
+              static_cast<size_t>(std::count(mixed.begin(), mixed.end(), '\n')))
+        << length;
   }
 }
 

@@ -49,14 +49,6 @@ bool LiveryNumber(std::string_view name, uint64_t* number) {
 
 bool IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
 
-size_t CountLineEnds(const char* from, const char* end) {
-  size_t count = 0;
-  for (; end - from >= static_cast<std::ptrdiff_t>(kScanGroup); from += kScanGroup) {
-    count += static_cast<size_t>(__builtin_popcountll(LfMask(from)));
-  }
-  return count + static_cast<size_t>(std::count(from, end, '\n'));
-}
-
 std::string Name(const Livery& livery) { return "[" + livery.section + "]"; }
 
 // Sections are read from number 0 up to the first number missing.
@@ -145,7 +137,7 @@ const char* LiveryScan::SkipToSection(const char* from, const char* end) {
     const char* blanks = next;
     while (blanks > from && IsBlank(blanks[-1])) --blanks;
     if (blanks > from ? blanks[-1] == '\n' : blanksOnly_) {
-      number_ += CountLineEnds(from, next);
+      number_ += CountLineEnds(from, static_cast<size_t>(next - from));
       collecting_ = true;
       return next;
     }
@@ -153,7 +145,7 @@ const char* LiveryScan::SkipToSection(const char* from, const char* end) {
   const char* blanks = end;
   while (blanks > from && IsBlank(blanks[-1])) --blanks;
   if (blanks > from) blanksOnly_ = blanks[-1] == '\n';
-  number_ += CountLineEnds(from, end);
+  number_ += CountLineEnds(from, static_cast<size_t>(end - from));
   return end;
 }
 

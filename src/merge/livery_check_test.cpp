@@ -41,25 +41,21 @@ std::string LiveryText(std::mt19937& random, size_t fragments) {
   return text;
 }
 
-// The liveries of a head, read straight from the model's head line by line.
-std::string ModelLiveries(const std::string& aircraft) {
-  LiveryReader reader;
-  std::istringstream head(model::Head(aircraft));
-  uint64_t number = 1;
-  for (std::string line; std::getline(head, line); ++number) reader.Line(number, line);
-  std::string listed;
-  for (const Livery& livery : reader.Liveries()) {
-    listed += std::to_string(livery.line) + " " + DescribeLivery(livery) + "\n";
-  }
-  return listed;
-}
-
 std::string Listed(const std::vector<Livery>& liveries) {
   std::string listed;
   for (const Livery& livery : liveries) {
     listed += std::to_string(livery.line) + " " + DescribeLivery(livery) + "\n";
   }
   return listed;
+}
+
+// The liveries of a head, read straight from the model's head line by line.
+std::string ModelLiveries(const std::string& aircraft) {
+  LiveryReader reader;
+  std::istringstream head(model::Head(aircraft));
+  uint64_t number = 1;
+  for (std::string line; std::getline(head, line); ++number) reader.Line(number, line);
+  return Listed(reader.Liveries());
 }
 
 TEST(LiveryScan, SeesTheHeadTheMergeKeepsAndLeavesTheMergeAsItWas) {
