@@ -238,7 +238,8 @@ int Merge(const merge::ConfigFileSet& files, const Options& options, files::File
   mergeOptions.headCopy = &liveries;
   const merge::MergeReport report = merge::RunMerge(files, ops, mergeOptions);
   if (!report.outcome.Rebuilt()) return NotRebuilt(report.outcome);
-  const auto findings = merge::FindLiveryFaults(liveries.Liveries(), files, ops);
+  // Asked of the real files: an interruption now must not read as missing folders.
+  const auto findings = merge::FindLiveryFaults(liveries.Liveries(), files, files::RealFileOps());
   if (options.dryRun) PrintDryRun(files, report, options.backup);
   if (options.dryRun || options.verbose) PrintLiveries(std::cout, files, liveries.Liveries());
   if (options.dryRun) {
@@ -261,7 +262,7 @@ int Check(const merge::ConfigFileSet& files, const Options& options, files::File
 }
 
 int Restore(const merge::ConfigFileSet& files, files::FileOps& ops) {
-  merge::MergeOutcome outcome = merge::RestoreBackup(files, ops);
+  const merge::MergeOutcome outcome = merge::RestoreBackup(files, ops);
   if (!outcome.Rebuilt()) return NotRebuilt(outcome);
   if (!outcome.leftover.empty()) Report("warning: could not remove " + outcome.leftover);
   return kRebuilt;
@@ -284,10 +285,9 @@ int RunInFolders(const Options& options) {
   if (options.folders.empty()) return RunIn(merge::ConfigFileSetInFolder(""), options);
   int status = kRebuilt;
   for (const std::string& folder : options.folders) {
-    const bool ran = CheckFolder(folder);
-    if (!(ran && RunIn(merge::ConfigFileSetInFolder(folder), options) == kRebuilt)) {
-      status = kNotRebuilt;
-    }
+    const int one =
+        CheckFolder(folder) ? RunIn(merge::ConfigFileSetInFolder(folder), options) : kNotRebuilt;
+    if (one != kRebuilt) status = kNotRebuilt;
     if (interrupted) break;
   }
   return status;
