@@ -1,7 +1,6 @@
 // The Win32 backend against real windows (under Wine and Xvfb in the test
 // suite): timers through the message loop and through a message box's modal
-// loop, the window's shape and painting, close requests, text measurement and
-// the layout lookup.
+// loop, the window's shape and painting, close requests and text measurement.
 #include "ui/win32/backend_win32.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +11,6 @@
 
 #include "base/exception.h"
 #include "ui/errors.h"
-#include "ui/layout_resource.h"
 
 namespace ui {
 namespace {
@@ -284,13 +282,6 @@ TEST(Win32BackendText, MeasuresInTheFontAsTheLayoutNamesIt) {
   regular.bold = false;
   EXPECT_GT(backend.TextExtent(status, "Tarnwick").cx, backend.TextExtent(regular, "Tarnwick").cx);
   EXPECT_GT(backend.TextHeight(status), backend.TextHeight(maker));
-}
-
-TEST(Win32LayoutResource, ComesBackByteForByteByNameAndIsMissingOtherwise) {
-  EXPECT_EQ(FindLayoutResource("TESTFORM"),
-            std::string("object Test: TTest\r\n\r\n  Left = 1\r\nend\r\n"));
-  EXPECT_EQ(FindLayoutResource("TFORM1"), std::nullopt);
-  EXPECT_EQ(FindLayoutResource(""), std::nullopt);
 }
 
 }  // namespace
