@@ -16,14 +16,9 @@ class FormTest : public HeadlessApplicationTest {
   std::string LayoutFailure(const std::string& layout) {
     layouts["TTESTFORM"] = layout;
     TTestForm* form = nullptr;
-    try {
-      app->CreateForm(form);
-    } catch (const ELayoutError& e) {
-      EXPECT_EQ(form, nullptr);
-      return e.Message();
-    }
-    ADD_FAILURE() << "the layout was accepted";
-    return {};
+    std::string message = CreateFormFailure<ELayoutError>(form);
+    EXPECT_EQ(form, nullptr);
+    return message;
   }
   static std::string Replace(std::string text, const std::string& from, const std::string& to) {
     size_t at = text.find(from);
@@ -72,12 +67,7 @@ TEST_F(FormTest, LayoutCreatesTheComponentsAndBindsMembersAndHandlersByName) {
 TEST_F(FormTest, MissingLayoutFailsTheConstruction) {
   layouts.clear();
   TTestForm* form = nullptr;
-  try {
-    app->CreateForm(form);
-    ADD_FAILURE() << "constructed without a layout";
-  } catch (const ELayoutError& e) {
-    EXPECT_EQ(e.Message(), "Layout TTESTFORM not found");
-  }
+  EXPECT_EQ(CreateFormFailure<ELayoutError>(form), "Layout TTESTFORM not found");
   EXPECT_EQ(form, nullptr);
   EXPECT_EQ(backend.WindowsCreated(), 0);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -149,12 +150,20 @@ Rgb PixelOf(HWND hwnd, int x, int y) {
   return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)};
 }
 
+// A 420 x 108 window of the forms' class, titled `title`, and its handle as
+// the system finds it by that title (null when it finds none).
+struct TestWindow {
+  TestWindow(Win32Backend& backend, const char* title, WindowEvents& events)
+      : window(backend.CreateNativeWindow(WindowSpec{title, Size{420, 108}, {}}, events)),
+        hwnd(FindWindowA(kFormClass, title)) {}
+  std::unique_ptr<NativeWindow> window;
+  HWND hwnd;
+};
+
 TEST(Win32BackendWindow, IsBorderlessHiddenAtFirstThenShownWhereAsked) {
   Win32Backend backend;
   RecordingEvents events;
-  auto window =
-      backend.CreateNativeWindow(WindowSpec{"Osterlin test window", Size{420, 108}, {}}, events);
-  HWND hwnd = FindWindowA(kFormClass, "Osterlin test window");
+  auto [window, hwnd] = TestWindow(backend, "Osterlin test window", events);
   ASSERT_NE(hwnd, nullptr);
   EXPECT_FALSE(IsWindowVisible(hwnd));
   LONG style = GetWindowLongA(hwnd, GWL_STYLE);
@@ -177,9 +186,7 @@ TEST(Win32BackendWindow, IsBorderlessHiddenAtFirstThenShownWhereAsked) {
 TEST(Win32BackendWindow, RepaintsOnlyWhenInvalidated) {
   Win32Backend backend;
   RecordingEvents events;
-  auto window =
-      backend.CreateNativeWindow(WindowSpec{"Osterlin repaint", Size{420, 108}, {}}, events);
-  HWND hwnd = FindWindowA(kFormClass, "Osterlin repaint");
+  auto [window, hwnd] = TestWindow(backend, "Osterlin repaint", events);
   ASSERT_NE(hwnd, nullptr);
   window->Show(0, 0);
   int paints = events.paints;
@@ -193,9 +200,7 @@ TEST(Win32BackendWindow, RepaintsOnlyWhenInvalidated) {
 TEST(Win32BackendWindow, CloseMessageAsksThePlatformLayerAndKeepsTheWindow) {
   Win32Backend backend;
   RecordingEvents events;
-  auto window =
-      backend.CreateNativeWindow(WindowSpec{"Osterlin close", Size{420, 108}, {}}, events);
-  HWND hwnd = FindWindowA(kFormClass, "Osterlin close");
+  auto [window, hwnd] = TestWindow(backend, "Osterlin close", events);
   ASSERT_NE(hwnd, nullptr);
   SendMessageA(hwnd, WM_CLOSE, 0, 0);
   EXPECT_EQ(events.closeRequests, 1);
@@ -233,9 +238,7 @@ TEST(Win32BackendWindow, AnExceptionFromAHandlerComesOutOfShowOrTheLoop) {
     Win32Backend backend;
     FailingEvents events;
     events.outOfMemory = outOfMemory;
-    auto window =
-        backend.CreateNativeWindow(WindowSpec{"Osterlin throws", Size{420, 108}, {}}, events);
-    HWND hwnd = FindWindowA(kFormClass, "Osterlin throws");
+    auto [window, hwnd] = TestWindow(backend, "Osterlin throws", events);
     ASSERT_NE(hwnd, nullptr);
     std::string message;
     try {
