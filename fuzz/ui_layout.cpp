@@ -1,6 +1,8 @@
-// Layout reading on any input: parsing, then building a form from what
-// parsed (components, properties, handlers, scaling, automatic label sizes)
-// on the headless backend. Damaged input must fail with ELayoutError or
+// Layout reading on any input: parsing, then building the platform layer's
+// test form from what parsed (components, properties, handlers, scaling,
+// automatic label sizes) on the headless backend. The form reads the input
+// under whichever class its root names, so that any of the program's layouts
+// seeds the run as it is. Damaged input must fail with ELayoutError or
 // another of the program's own exceptions, never crash.
 #include <cstddef>
 #include <cstdint>
@@ -11,38 +13,13 @@
 #include "ui/errors.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/layout_parser.h"
-
-namespace {
-
-class TFuzzForm : public TForm {
- public:
-  TTimer* Timer1 = nullptr;
-  TPanel* Panel1 = nullptr;
-  TLabel* Label1 = nullptr;
-  TLabel* Label2 = nullptr;
-  void FormShow(TObject*) {}
-  void FormClose(TObject*, TCloseAction&) {}
-  void Timer1Timer(TObject*) {}
-
-  explicit TFuzzForm(TComponent* Owner) : TForm(Owner) {
-    static const PublishedTable table = PublishedTable()
-                                            .Field("Timer1", &TFuzzForm::Timer1)
-                                            .Field("Panel1", &TFuzzForm::Panel1)
-                                            .Field("Label1", &TFuzzForm::Label1)
-                                            .Field("Label2", &TFuzzForm::Label2)
-                                            .Method("FormShow", &TFuzzForm::FormShow)
-                                            .Method("FormClose", &TFuzzForm::FormClose)
-                                            .Method("Timer1Timer", &TFuzzForm::Timer1Timer);
-    ReadLayout("TFuzzForm", table);
-  }
-};
-
-}  // namespace
+#include "ui/test_form.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  std::string className;
   try {
-    ui::ParseLayout(text);
+    className = ui::ParseLayout(text).className;
   } catch (const ELayoutError&) {
     return 0;
   }
@@ -52,13 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       [&](const std::string&) -> std::optional<std::string> { return text; });
   TApplication* saved = Application;
   Application = app.get();
+  uitest::TTestForm::Constructing = [&](uitest::TTestForm& form) { form.LayoutClass = className; };
   try {
-    TFuzzForm* form = nullptr;
+    uitest::TTestForm* form = nullptr;
     app->CreateForm(form);
     form->Show();
     backend.NewestWindow()->Paint();
   } catch (const Exception&) {
   }
+  uitest::TTestForm::Constructing = nullptr;
   app.reset();  // the forms go while Application still names their application
   Application = saved;
   return 0;

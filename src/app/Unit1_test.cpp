@@ -449,7 +449,6 @@ TEST_F(ProgramTest, LayoutBuildsTheDesignedWindow) {
   EXPECT_EQ(f.Font().Color, clWindowText);
   EXPECT_EQ(f.Font().Charset, DEFAULT_CHARSET);
   EXPECT_FALSE(f.Font().Bold);
-  EXPECT_EQ(f.PixelsPerInch, 96);
   EXPECT_EQ(f.TextHeight, 13);
   EXPECT_EQ(backend.NewestWindow()->CreatedWith().caption, "Halvane");
   EXPECT_EQ(backend.NewestWindow()->CreatedWith().size, (ui::Size{420, 108}));
@@ -463,7 +462,6 @@ TEST_F(ProgramTest, LayoutBuildsTheDesignedWindow) {
   EXPECT_EQ(f.Panel1->BorderWidth, 0);
   EXPECT_EQ(f.Panel1->BorderStyle, bsSingle);
   EXPECT_EQ(f.Panel1->Color(), clBtnFace);
-  EXPECT_EQ(f.Panel1->Caption, "");
 
   struct LabelCase {
     TLabel* label;

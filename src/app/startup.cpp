@@ -15,20 +15,19 @@
 #include <string>
 
 #include "app/program_icon.h"
+#include "app/program_layout.h"
 #include "merge/config_files.h"
 #include "settings/reg_ini_file.h"
 #include "ui/application.h"
 #include "ui/backend.h"
-#include "ui/layout_resource.h"
 
 namespace {
 
 class ApplicationObject {
  public:
   ApplicationObject()
-      : app_(std::make_unique<TApplication>(
-            []() -> ui::Backend& { return ui::PlatformBackend(); },
-            [](const std::string& name) { return ui::FindLayoutResource(name); })) {
+      : app_(std::make_unique<TApplication>([]() -> ui::Backend& { return ui::PlatformBackend(); },
+                                            app::FindProgramLayout)) {
     const std::string path = merge::ExecutablePath();
     // Split where the executable's folder ends by the same rule the
     // configuration files are found by, which knows double-byte names.

@@ -13,12 +13,12 @@
 #include <string>
 
 #include "app/program_icon.h"
+#include "app/program_layout.h"
 #include "merge/config_files.h"
 #include "merge/lead_bytes_for_testing.h"
 #include "settings/reg_ini_file.h"
 #include "ui/application.h"
 #include "ui/headless/headless_backend.h"
-#include "ui/layout_resource.h"
 
 namespace {
 
@@ -64,11 +64,10 @@ Backend& PlatformBackend() {
   return *backend;
 }
 
-std::optional<std::string> FindLayoutResource(const std::string&) { return std::nullopt; }
-
 }  // namespace ui
 
 std::vector<ui::IconImage> app::ProgramIcon() { return {}; }
+std::optional<std::string> app::FindProgramLayout(const std::string&) { return std::nullopt; }
 
 namespace {
 

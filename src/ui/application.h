@@ -22,6 +22,9 @@ class TApplication : public TComponent {
 
   // `backend` is asked for the backend on first use, so that creating the
   // application object before the entry touches no windowing system.
+  // `layouts` gives the layout text a form class reads by its resource name
+  // (TForm::ReadLayout), or nullopt: the program passes the layouts embedded
+  // in it, tests and the fuzzer their own.
   TApplication(BackendSource backend, LayoutSource layouts);
   ~TApplication() override;  // destroys the forms it owns
 

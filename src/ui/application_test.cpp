@@ -56,12 +56,7 @@ TEST_F(ApplicationTest, FormWindowsCarryTheApplicationsIcon) {
 TEST_F(ApplicationTest, FailedConstructionEmptiesTheReferenceAndPassesTheExceptionOn) {
   TTestForm::Constructing = [](TTestForm&) { throw Exception("Failed to create key Osterlin"); };
   TTestForm* form = nullptr;
-  try {
-    app->CreateForm(form);
-    ADD_FAILURE() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Failed to create key Osterlin");
-  }
+  EXPECT_EQ(CreateFormFailure<Exception>(form), "Failed to create key Osterlin");
   TTestForm::Constructing = nullptr;
   EXPECT_EQ(form, nullptr);
   EXPECT_EQ(app->MainForm(), nullptr);

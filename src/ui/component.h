@@ -100,11 +100,11 @@ class TControl : public TComponent {
   int Top() const { return top_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
-  virtual void SetLeft(int left);
-  virtual void SetTop(int top);
+  void SetLeft(int left);
+  void SetTop(int top);
   void SetWidth(int width);
   void SetHeight(int height);
-  virtual void SetBounds(int left, int top, int width, int height);
+  void SetBounds(int left, int top, int width, int height);
 
   TAlign Align() const { return align_; }
   void SetAlign(TAlign align);

@@ -87,7 +87,6 @@ void TLabel::PaintTo(ui::Canvas& canvas, int x, int y) {
   ui::FontSpec font = Font().ToFontSpec(backend);
   int textWidth = backend.TextExtent(font, caption_).cx;
   if (alignment_ == taRightJustify) left += Width() - textWidth;
-  if (alignment_ == taCenter) left += (Width() - textWidth) / 2;
   canvas.TextOut(left, top, caption_, font);
 }
 

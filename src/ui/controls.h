@@ -10,10 +10,11 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 enum TBorderStyle { bsNone, bsSingle };
 enum TBevelCut { bvNone, bvLowered, bvRaised };
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TAlignment { taLeftJustify, taRightJustify };
 
 // A bevelled container: an optional sunken client edge (BorderStyle
-// bsSingle), an outer and an inner bevel, and a plain interior.
+// bsSingle), an outer and an inner bevel, and a plain interior without a
+// caption.
 class TPanel : public TControl {
  public:
   explicit TPanel(TComponent* Owner);
@@ -23,7 +24,6 @@ class TPanel : public TControl {
   int BevelWidth = 1;
   int BorderWidth = 0;
   TBorderStyle BorderStyle = bsNone;
-  std::string Caption;  // not drawn: the program's panel has none
 
   TPoint ClientOrigin() const override;
   int ClientWidth() const override;

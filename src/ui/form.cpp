@@ -46,8 +46,6 @@ TForm::~TForm() {
   window_.reset();
 }
 
-void TForm::SetLeft(int left) { TControl::SetLeft(left); }
-void TForm::SetTop(int top) { TControl::SetTop(top); }
 void TForm::SetClientWidth(int width) { SetWidth(width); }
 void TForm::SetClientHeight(int height) { SetHeight(height); }
 

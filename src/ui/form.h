@@ -12,7 +12,7 @@
 #include "ui/component.h"
 #include "ui/controls.h"
 
-enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TCloseAction { caNone, caHide };
 enum TPosition { poDesigned, poScreenCenter };
 
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
@@ -75,18 +75,12 @@ class TForm : public TControl, private ui::WindowEvents {
   explicit TForm(TComponent* Owner);
   ~TForm() override;  // destroys the components, then the window
 
-  // Before the window is shown these only record the position; the first
-  // show places the window (see Show).
-  void SetLeft(int left) override;
-  void SetTop(int top) override;
-
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption) { caption_ = caption; }
   void SetClientWidth(int width);
   void SetClientHeight(int height);
   TBorderStyle BorderStyle = bsNone;  // the windows are borderless
   TPosition Position = poDesigned;
-  int PixelsPerInch = 96;
   // The text height of the form font the layout was designed with; 0 when
   // the layout does not say (then nothing is scaled).
   int TextHeight = 0;
@@ -95,7 +89,6 @@ class TForm : public TControl, private ui::WindowEvents {
 
   // Creates the window, hidden, if it does not exist yet.
   void HandleNeeded();
-  bool HandleAllocated() const { return window_ != nullptr; }
   bool Visible() const { return visible_; }
   // The first show: OnShow (its exception, a failed allocation included,
   // reported, the show going on),

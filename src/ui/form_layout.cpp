@@ -176,7 +176,9 @@ class LayoutReader {
       form_.Position =
           Choice<TPosition>(p, {{"poDesigned", poDesigned}, {"poScreenCenter", poScreenCenter}});
     } else if (n == "PixelsPerInch") {
-      form_.PixelsPerInch = NonNegative(p);
+      // The resolution the layout was designed at, which every layout
+      // carries; the scaling goes by TextHeight alone.
+      NonNegative(p);
     } else if (n == "TextHeight") {
       form_.TextHeight = NonNegative(p);
     } else if (n == "OnShow") {
@@ -201,7 +203,8 @@ class LayoutReader {
     } else if (n == "BorderStyle") {
       panel.BorderStyle = BorderStyle(p);
     } else if (n == "Caption") {
-      panel.Caption = Text(p);
+      // Designers give every panel one; panels here draw none.
+      Text(p);
     } else if (!SetControlProperty(panel, p)) {
       Unknown(p, "TPanel");
     }
@@ -212,9 +215,8 @@ class LayoutReader {
     if (n == "Caption") {
       label.SetCaption(Text(p));
     } else if (n == "Alignment") {
-      label.SetAlignment(Choice<TAlignment>(p, {{"taLeftJustify", taLeftJustify},
-                                                {"taRightJustify", taRightJustify},
-                                                {"taCenter", taCenter}}));
+      label.SetAlignment(Choice<TAlignment>(
+          p, {{"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify}}));
     } else if (n == "AutoSize") {
       label.SetAutoSize(Bool(p));
     } else if (n == "Transparent") {

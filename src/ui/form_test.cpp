@@ -16,14 +16,9 @@ class FormTest : public HeadlessApplicationTest {
   std::string LayoutFailure(const std::string& layout) {
     layouts["TTESTFORM"] = layout;
     TTestForm* form = nullptr;
-    try {
-      app->CreateForm(form);
-    } catch (const ELayoutError& e) {
-      EXPECT_EQ(form, nullptr);
-      return e.Message();
-    }
-    ADD_FAILURE() << "the layout was accepted";
-    return {};
+    std::string message = CreateFormFailure<ELayoutError>(form);
+    EXPECT_EQ(form, nullptr);
+    return message;
   }
   static std::string Replace(std::string text, const std::string& from, const std::string& to) {
     size_t at = text.find(from);
@@ -72,12 +67,7 @@ TEST_F(FormTest, LayoutCreatesTheComponentsAndBindsMembersAndHandlersByName) {
 TEST_F(FormTest, MissingLayoutFailsTheConstruction) {
   layouts.clear();
   TTestForm* form = nullptr;
-  try {
-    app->CreateForm(form);
-    ADD_FAILURE() << "constructed without a layout";
-  } catch (const ELayoutError& e) {
-    EXPECT_EQ(e.Message(), "Layout TTESTFORM not found");
-  }
+  EXPECT_EQ(CreateFormFailure<ELayoutError>(form), "Layout TTESTFORM not found");
   EXPECT_EQ(form, nullptr);
   EXPECT_EQ(backend.WindowsCreated(), 0);
 }
@@ -104,18 +94,24 @@ TEST_F(FormTest, LayoutsThatDoNotFitTheFormFailNamingTheLine) {
        "Layout TTESTFORM, line 2: Left is out of range"},
       {Replace(good, "  ClientWidth = 200", "  ClientWidth = -200"),
        "Layout TTESTFORM, line 7: ClientWidth must not be negative"},
+      {Replace(good, "  PixelsPerInch = 96", "  PixelsPerInch = -96"),
+       "Layout TTESTFORM, line 16: PixelsPerInch must not be negative"},
       {Replace(good, "  Font.Style = []", "  Font.Style = [fsItalic]"),
        "Layout TTESTFORM, line 12: fsItalic is not a supported font style"},
       {Replace(good, "  Font.Style = []", "  Colour = clBlack"),
        "Layout TTESTFORM, line 12: a form has no property Colour"},
       {Replace(good, "    BevelWidth = 2", "    BevelWidth = True"),
        "Layout TTESTFORM, line 25: BevelWidth must be a number"},
+      {Replace(good, "    BorderStyle = bsSingle", "    BorderStyle = bsSingle\n    Caption = 12"),
+       "Layout TTESTFORM, line 27: Caption must be a string"},
       {Replace(good, "object Label1: TLabel", "object Label1: TButton"),
        "Layout TTESTFORM, line 27: unknown class TButton"},
       {Replace(good, "object Label1: TLabel", "object Label1: TPanel"),
        "Layout TTESTFORM, line 27: Label1 is not a TPanel in the form's class"},
       {Replace(good, "object Label2: TLabel", "object Label1: TLabel"),
        "Layout TTESTFORM, line 41: a second component named Label1"},
+      {Replace(good, "      Alignment = taRightJustify", "      Alignment = taCenter"),
+       "Layout TTESTFORM, line 46: taCenter is not a supported value of Alignment"},
       {Replace(good, "      Transparent = True\n    end\n    object Label2",
                "      Transparent = Maybe\n    end\n    object Label2"),
        "Layout TTESTFORM, line 39: Maybe is not a supported value of Transparent"},

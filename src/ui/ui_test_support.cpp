@@ -17,40 +17,6 @@ void HeadlessApplicationTest::DestroyApplication() {
   Application = saved_;
 }
 
-std::function<void(TTestForm&)> TTestForm::Constructing;
-
-TTestForm::TTestForm(TComponent* Owner) : TForm(Owner) {
-  if (Constructing) Constructing(*this);
-  ReadLayout("TTestForm", Published());
-}
-
-const PublishedTable& TTestForm::Published() {
-  static const PublishedTable table = PublishedTable()
-                                          .Field("Panel1", &TTestForm::Panel1)
-                                          .Field("Label1", &TTestForm::Label1)
-                                          .Field("Label2", &TTestForm::Label2)
-                                          .Field("Timer1", &TTestForm::Timer1)
-                                          .Method("FormShow", &TTestForm::FormShow)
-                                          .Method("FormClose", &TTestForm::FormClose)
-                                          .Method("Timer1Timer", &TTestForm::Timer1Timer);
-  return table;
-}
-
-void TTestForm::FormShow(TObject*) {
-  Journal.push_back("FormShow");
-  if (OnShowAction) OnShowAction();
-}
-
-void TTestForm::FormClose(TObject*, TCloseAction& Action) {
-  Journal.push_back("FormClose " + std::to_string(Action));
-  if (OnCloseAction) OnCloseAction(Action);
-}
-
-void TTestForm::Timer1Timer(TObject*) {
-  Journal.push_back("Timer1Timer");
-  if (OnTimerAction) OnTimerAction();
-}
-
 const char* const kTestFormLayout = R"(object TestForm: TTestForm
   Left = 10
   Top = 20

@@ -11,6 +11,7 @@
 
 #include "ui/application.h"
 #include "ui/headless/headless_backend.h"
+#include "ui/test_form.h"
 
 namespace uitest {
 
@@ -21,6 +22,10 @@ class HeadlessApplicationTest : public ::testing::Test {
 
   // Destroys the application object (and with it its forms) early.
   void DestroyApplication();
+  // Creates a TTestForm into `form` that must fail with an `Error`: its
+  // message ("" and a test failure when the form was created).
+  template <class Error>
+  std::string CreateFormFailure(TTestForm*& form);
 
   ui::HeadlessBackend backend;
   std::map<std::string, std::string> layouts;  // by resource name
@@ -30,29 +35,16 @@ class HeadlessApplicationTest : public ::testing::Test {
   TApplication* saved_;
 };
 
-// A small form for the platform's own tests: a panel with two labels and a
-// timer. Its handlers record their calls in `Journal` and run the test's
-// actions.
-class TTestForm : public TForm {
- public:
-  TPanel* Panel1 = nullptr;
-  TLabel* Label1 = nullptr;
-  TLabel* Label2 = nullptr;
-  TTimer* Timer1 = nullptr;
-  void FormShow(TObject* Sender);
-  void FormClose(TObject* Sender, TCloseAction& Action);
-  void Timer1Timer(TObject* Sender);
-
-  explicit TTestForm(TComponent* Owner);
-  static const PublishedTable& Published();
-
-  std::vector<std::string> Journal;
-  std::function<void()> OnShowAction;
-  std::function<void(TCloseAction&)> OnCloseAction;
-  std::function<void()> OnTimerAction;
-  // Set before construction by tests that look at the construction itself.
-  static std::function<void(TTestForm&)> Constructing;
-};
+template <class Error>
+std::string HeadlessApplicationTest::CreateFormFailure(TTestForm*& form) {
+  try {
+    app->CreateForm(form);
+  } catch (const Error& e) {
+    return e.Message();
+  }
+  ADD_FAILURE() << "the form was created";
+  return {};
+}
 
 // The layout of TTestForm: 200 x 80 at screen centre, a panel with a client
 // edge and 2 px bevels, Label1 left-aligned at (10, 10), Label2

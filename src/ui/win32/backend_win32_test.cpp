@@ -1,18 +1,17 @@
 // The Win32 backend against real windows (under Wine and Xvfb in the test
 // suite): timers through the message loop and through a message box's modal
-// loop, the window's shape and painting, close requests, text measurement and
-// the layout lookup.
+// loop, the window's shape and painting, close requests and text measurement.
 #include "ui/win32/backend_win32.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "base/exception.h"
 #include "ui/errors.h"
-#include "ui/layout_resource.h"
 
 namespace ui {
 namespace {
@@ -151,12 +150,20 @@ Rgb PixelOf(HWND hwnd, int x, int y) {
   return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)};
 }
 
+// A 420 x 108 window of the forms' class, titled `title`, and its handle as
+// the system finds it by that title (null when it finds none).
+struct TestWindow {
+  TestWindow(Win32Backend& backend, const char* title, WindowEvents& events)
+      : window(backend.CreateNativeWindow(WindowSpec{title, Size{420, 108}, {}}, events)),
+        hwnd(FindWindowA(kFormClass, title)) {}
+  std::unique_ptr<NativeWindow> window;
+  HWND hwnd;
+};
+
 TEST(Win32BackendWindow, IsBorderlessHiddenAtFirstThenShownWhereAsked) {
   Win32Backend backend;
   RecordingEvents events;
-  auto window =
-      backend.CreateNativeWindow(WindowSpec{"Osterlin test window", Size{420, 108}, {}}, events);
-  HWND hwnd = FindWindowA(kFormClass, "Osterlin test window");
+  auto [window, hwnd] = TestWindow(backend, "Osterlin test window", events);
   ASSERT_NE(hwnd, nullptr);
   EXPECT_FALSE(IsWindowVisible(hwnd));
   LONG style = GetWindowLongA(hwnd, GWL_STYLE);
@@ -179,9 +186,7 @@ TEST(Win32BackendWindow, IsBorderlessHiddenAtFirstThenShownWhereAsked) {
 TEST(Win32BackendWindow, RepaintsOnlyWhenInvalidated) {
   Win32Backend backend;
   RecordingEvents events;
-  auto window =
-      backend.CreateNativeWindow(WindowSpec{"Osterlin repaint", Size{420, 108}, {}}, events);
-  HWND hwnd = FindWindowA(kFormClass, "Osterlin repaint");
+  auto [window, hwnd] = TestWindow(backend, "Osterlin repaint", events);
   ASSERT_NE(hwnd, nullptr);
   window->Show(0, 0);
   int paints = events.paints;
@@ -195,9 +200,7 @@ TEST(Win32BackendWindow, RepaintsOnlyWhenInvalidated) {
 TEST(Win32BackendWindow, CloseMessageAsksThePlatformLayerAndKeepsTheWindow) {
   Win32Backend backend;
   RecordingEvents events;
-  auto window =
-      backend.CreateNativeWindow(WindowSpec{"Osterlin close", Size{420, 108}, {}}, events);
-  HWND hwnd = FindWindowA(kFormClass, "Osterlin close");
+  auto [window, hwnd] = TestWindow(backend, "Osterlin close", events);
   ASSERT_NE(hwnd, nullptr);
   SendMessageA(hwnd, WM_CLOSE, 0, 0);
   EXPECT_EQ(events.closeRequests, 1);
@@ -235,9 +238,7 @@ TEST(Win32BackendWindow, AnExceptionFromAHandlerComesOutOfShowOrTheLoop) {
     Win32Backend backend;
     FailingEvents events;
     events.outOfMemory = outOfMemory;
-    auto window =
-        backend.CreateNativeWindow(WindowSpec{"Osterlin throws", Size{420, 108}, {}}, events);
-    HWND hwnd = FindWindowA(kFormClass, "Osterlin throws");
+    auto [window, hwnd] = TestWindow(backend, "Osterlin throws", events);
     ASSERT_NE(hwnd, nullptr);
     std::string message;
     try {
@@ -284,13 +285,6 @@ TEST(Win32BackendText, MeasuresInTheFontAsTheLayoutNamesIt) {
   regular.bold = false;
   EXPECT_GT(backend.TextExtent(status, "Tarnwick").cx, backend.TextExtent(regular, "Tarnwick").cx);
   EXPECT_GT(backend.TextHeight(status), backend.TextHeight(maker));
-}
-
-TEST(Win32LayoutResource, ComesBackByteForByteByNameAndIsMissingOtherwise) {
-  EXPECT_EQ(FindLayoutResource("TESTFORM"),
-            std::string("object Test: TTest\r\n\r\n  Left = 1\r\nend\r\n"));
-  EXPECT_EQ(FindLayoutResource("TFORM1"), std::nullopt);
-  EXPECT_EQ(FindLayoutResource(""), std::nullopt);
 }
 
 }  // namespace

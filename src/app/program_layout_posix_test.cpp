@@ -1,20 +1,20 @@
 #include <gtest/gtest.h>
 
+#include "app/program_layout.h"
 #include "ui/layout_parser.h"
-#include "ui/layout_resource.h"
 
 namespace {
 
 // The program finds its form's layout under the form class's resource name,
 // and nothing under any other.
 TEST(EmbeddedLayout, IsFoundUnderTheFormsResourceNameOnly) {
-  std::optional<std::string> layout = ui::FindLayoutResource("TFORM1");
+  std::optional<std::string> layout = app::FindProgramLayout("TFORM1");
   ASSERT_TRUE(layout);
   ui::LayoutObject root = ui::ParseLayout(*layout);
   EXPECT_EQ(root.name, "Form1");
   EXPECT_EQ(root.className, "TForm1");
-  EXPECT_FALSE(ui::FindLayoutResource("TFORM2"));
-  EXPECT_FALSE(ui::FindLayoutResource("tform1"));
+  EXPECT_FALSE(app::FindProgramLayout("TFORM2"));
+  EXPECT_FALSE(app::FindProgramLayout("tform1"));
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 // named after their form class.
 #include <windows.h>
 
-#include "ui/layout_resource.h"
+#include "app/program_layout.h"
 
-namespace ui {
+namespace app {
 
-std::optional<std::string> FindLayoutResource(const std::string& name) {
+std::optional<std::string> FindProgramLayout(const std::string& name) {
   HMODULE module = GetModuleHandleA(nullptr);
   HRSRC found = FindResourceA(module, name.c_str(), MAKEINTRESOURCEA(10));  // RT_RCDATA
   if (!found) return std::nullopt;
@@ -16,4 +16,4 @@ std::optional<std::string> FindLayoutResource(const std::string& name) {
   return std::string(static_cast<const char*>(data), SizeofResource(module, found));
 }
 
-}  // namespace ui
+}  // namespace app
