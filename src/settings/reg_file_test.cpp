@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/reg_tree.h"
+
 namespace settings {
 namespace {
 
@@ -189,8 +191,8 @@ TEST(RegFile, ReadsWhatRegeditWritesAndAccepts) {
   EXPECT_TRUE(file.HasKey("hkey_current_user\\SOFTWARE\\tarnwick"));
   EXPECT_FALSE(file.HasKey("HKEY_CURRENT_USER\\Soft"));
   EXPECT_FALSE(file.HasKey("HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin\\Child"));
-  EXPECT_EQ(Parsed("REGEDIT4").ToTree(), RegFile::Tree());
-  EXPECT_EQ(Parsed("").ToTree(), RegFile::Tree());
+  EXPECT_EQ(TreeOf(Parsed("REGEDIT4")), RegTree());
+  EXPECT_EQ(TreeOf(Parsed("")), RegTree());
 }
 
 TEST(RegFile, RefusesTextItCannotKeep) {
@@ -235,10 +237,10 @@ TEST(RegFile, RefusesTextItCannotKeep) {
 TEST(RegFile, TreeWrittenAfreshParsesToTheSameTree) {
   RegFile file =
       Parsed("REGEDIT4\n[A\\B]\n\"x\"=\"1\"\n\"X\"=hex(2):00\n[Empty]\n[a\\b]\n@=dword:1\n");
-  RegFile::Tree tree = file.ToTree();
+  RegTree tree = TreeOf(file);
   EXPECT_EQ(tree.size(), 2u);
   EXPECT_EQ(tree["a\\b"].size(), 2u);
-  EXPECT_EQ(Parsed(RegFile::FromTree(tree).Write()).ToTree(), tree);
+  EXPECT_EQ(TreeOf(Parsed(FileOf(tree).Write())), tree);
 }
 
 }  // namespace
