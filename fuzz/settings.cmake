@@ -1,2 +1,2 @@
-osterlin_add_fuzzer(settings_reg_file SOURCES settings_reg_file.cpp LIBS osterlin_settings)
+osterlin_add_fuzzer(settings_reg_file SOURCES settings_reg_file.cpp LIBS osterlin_settings_testing)
 osterlin_add_fuzzer(settings_integer_rule SOURCES settings_integer_rule.cpp LIBS osterlin_settings)

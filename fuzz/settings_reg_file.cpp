@@ -6,8 +6,10 @@
 #include <string>
 
 #include "settings/reg_file.h"
+#include "settings/reg_tree.h"
 
 using settings::RegFile;
+using settings::RegTree;
 
 namespace {
 
@@ -15,11 +17,11 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-RegFile::Tree Reparse(const std::string& text) {
+RegTree Reparse(const std::string& text) {
   RegFile file;
   std::string error;
   Check(file.Parse(text, &error));
-  return file.ToTree();
+  return settings::TreeOf(file);
 }
 
 }  // namespace
@@ -29,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   RegFile file;
   std::string error;
   if (!file.Parse(text, &error)) return 0;
-  RegFile::Tree tree = file.ToTree();
+  RegTree tree = settings::TreeOf(file);
 
   Check(Reparse(file.Write()) == tree);
-  Check(Reparse(RegFile::FromTree(tree).Write()) == tree);
+  Check(Reparse(settings::FileOf(tree).Write()) == tree);
 
   // A change made to it lands, and nothing else moves. The value is built
   // from the input's own bytes so that it takes every form.

@@ -204,21 +204,21 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, ConstructionFailureTest,
     ::testing::Values(ConstructionFailure{"TopOfAnotherType", "Invalid data type for 'Top'",
                                           [](ProgramTest& test) {
-                                            test.registry.Put(kKey, "Top", settings::kRegDword,
-                                                              std::string("\x2a\0\0\0", 4));
+                                            test.store.Put(kKey, "Top", settings::kRegDword,
+                                                           std::string("\x2a\0\0\0", 4));
                                           },
                                           false},
                       ConstructionFailure{"KeyNotCreated", "Failed to create key Osterlin",
                                           [](ProgramTest& test) {
                                             test.registry.FailAlways(
-                                                settings::FakeRegistry::Call::CreateKey,
+                                                settings::FaultRegistry::Call::CreateKey,
                                                 "Osterlin");
                                           },
                                           false},
                       ConstructionFailure{"ProgramNotWritten", "Failed to set data for 'Program'",
                                           [](ProgramTest& test) {
                                             test.registry.FailAlways(
-                                                settings::FakeRegistry::Call::SetValue, "Program");
+                                                settings::FaultRegistry::Call::SetValue, "Program");
                                           },
                                           false},
                       ConstructionFailure{"NoLayout", "Layout TFORM1 not found",
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ProgramTest, FailedConstructionReleasesTheStore) {
-  registry.Put(kKey, "Left", settings::kRegDword, std::string("\x2a\0\0\0", 4));
+  store.Put(kKey, "Left", settings::kRegDword, std::string("\x2a\0\0\0", 4));
   EXPECT_EQ(RunProgram(), 0);
   EXPECT_EQ(backend.MessageBoxes().size(), 1u);
   EXPECT_EQ(Stored("Program"), exePath);  // what was done before the failure stays
@@ -259,7 +259,7 @@ TEST_F(ProgramTest, NoTimerIsReportedAndTheWindowWaitsForACloseRequest) {
 // The close fails once (a store write): reported, the window stays, the
 // store stays open, and the next tick repeats the whole close, writes first.
 TEST_F(ProgramTest, FailedCloseIsReportedAndRepeatedOnTheNextTick) {
-  backend.ScheduleAt(1500, [&] { registry.FailNext(settings::FakeRegistry::Call::SetValue); });
+  backend.ScheduleAt(1500, [&] { registry.FailNext(settings::FaultRegistry::Call::SetValue); });
   EXPECT_EQ(RunProgram(), 0);
   ASSERT_EQ(backend.MessageBoxes().size(), 1u);
   EXPECT_EQ(backend.MessageBoxes()[0].text, "Failed to set data for 'Top'");
@@ -277,7 +277,7 @@ TEST_F(ProgramTest, FailedCloseIsReportedAndRepeatedOnTheNextTick) {
 // it; the repeat comes with the first tick after it is dismissed.
 TEST_F(ProgramTest, TicksWaitWhileTheReportOfAFailedCloseIsOpen) {
   backend.SetMessageBoxOpenMs(2500);
-  backend.ScheduleAt(1500, [&] { registry.FailNext(settings::FakeRegistry::Call::SetValue); });
+  backend.ScheduleAt(1500, [&] { registry.FailNext(settings::FaultRegistry::Call::SetValue); });
   EXPECT_EQ(RunProgram(), 0);
   EXPECT_EQ(backend.MessageBoxes().size(), 1u);
   EXPECT_EQ(backend.MaxMessageBoxDepth(), 1);
@@ -291,7 +291,7 @@ TEST_F(ProgramTest, TicksWaitWhileTheReportOfAFailedCloseIsOpen) {
 TEST_F(ProgramTest, CloseThatKeepsFailingEndsTheRunAfterTheThirdReport) {
   backend.SetMessageBoxOpenMs(700);
   backend.ScheduleAt(1500,
-                     [&] { registry.FailAlways(settings::FakeRegistry::Call::SetValue, "Top"); });
+                     [&] { registry.FailAlways(settings::FaultRegistry::Call::SetValue, "Top"); });
   EXPECT_EQ(RunProgram(), 0);
   ASSERT_EQ(backend.MessageBoxes().size(), 3u);
   for (const auto& box : backend.MessageBoxes()) {

@@ -85,8 +85,8 @@ std::optional<std::string> ProgramTest::GetFile(const std::string& name) const {
   return bytes.str();
 }
 
-std::optional<std::string> ProgramTest::Stored(const std::string& name) const {
-  auto value = registry.Get(kKey, name);
+std::optional<std::string> ProgramTest::Stored(const std::string& name) {
+  auto value = store.Get(kKey, name);
   if (!value) return std::nullopt;
   std::string text = value->data;
   if (!text.empty() && text.back() == '\0') text.pop_back();
@@ -94,7 +94,7 @@ std::optional<std::string> ProgramTest::Stored(const std::string& name) const {
 }
 
 void ProgramTest::Store(const std::string& name, const std::string& text) {
-  registry.Put(kKey, name, settings::kRegSz, text + '\0');
+  store.Put(kKey, name, settings::kRegSz, text + '\0');
 }
 
 int ProgramTest::RegistryCalls(const std::string& call, const std::string& name) const {

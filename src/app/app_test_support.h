@@ -1,5 +1,6 @@
-// Runs the program on the headless backend: a fake registry in the place of
-// the platform's, a fresh aircraft folder with the executable's path pointing
+// Runs the program on the headless backend: the file store in memory, watched
+// and failed by the fault-injecting wrapper, in the place of the platform's
+// registry, a fresh aircraft folder with the executable's path pointing
 // into it, and an application object serving the program's own layout.
 #pragma once
 
@@ -12,12 +13,13 @@
 #include <string>
 
 #include "app/Unit1.h"
-#include "settings/fake_registry.h"
+#include "settings/fault_registry.h"
+#include "settings/memory_registry.h"
 #include "ui/headless/headless_backend.h"
 
 namespace apptest {
 
-// The key the program's values live under in the fake registry.
+// The key the program's values live under in the store.
 extern const char* const kKey;
 
 class ProgramTest : public ::testing::Test {
@@ -34,7 +36,7 @@ class ProgramTest : public ::testing::Test {
   void PutFile(const std::string& name, const std::string& bytes) const;
   std::optional<std::string> GetFile(const std::string& name) const;
   // A stored REG_SZ value's text (without its zero byte), or nothing.
-  std::optional<std::string> Stored(const std::string& name) const;
+  std::optional<std::string> Stored(const std::string& name);
   void Store(const std::string& name, const std::string& text);
   // How many registry calls of `call` named value `name` ("SetValue", "Top").
   int RegistryCalls(const std::string& call, const std::string& name) const;
@@ -46,7 +48,10 @@ class ProgramTest : public ::testing::Test {
   void ExpectOnlyTheReportOf(const std::string& message) const;
 
   ui::HeadlessBackend backend;
-  settings::FakeRegistry registry;
+  // Set-up and inspection go to the store, the program's calls through the
+  // wrapper.
+  settings::MemoryRegistry store;
+  settings::FaultRegistry registry{store};
   std::unique_ptr<TApplication> app;
   std::filesystem::path folder;
   std::string exePath;

@@ -17,6 +17,7 @@
 
 #include "base/no_destructor.h"
 #include "files/file_ops.h"
+#include "files/path.h"
 
 namespace files {
 namespace {
@@ -132,12 +133,6 @@ class PosixFileLock : public FileLock {
   PosixFile file_;
   bool held_ = false;
 };
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // A rename is durable only once the folder that holds the name is synced.
 void SyncFolder(const std::string& folder) {

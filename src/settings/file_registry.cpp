@@ -2,15 +2,26 @@
 
 #include <utility>
 
+#include "files/path.h"
+
 namespace settings {
 namespace {
 
 const char kRoot[] = "HKEY_CURRENT_USER";
 
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
+// Holds the store's lock until the change ends, also by an exception (a
+// failed allocation while the file is parsed or written).
+class HeldLock {
+ public:
+  HeldLock(StoreFiles& files, int lock) : files_(files), lock_(lock) {}
+  ~HeldLock() { files_.Unlock(lock_); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+ private:
+  StoreFiles& files_;
+  int lock_;
+};
 
 // A subkey as the Win32 calls take it: parts separated by single
 // backslashes, none of them holding a character the file cannot keep.
@@ -44,9 +55,10 @@ FileRegistry::Load FileRegistry::Read(const std::string& path, RegFile* file, st
 // `change` refuses, or when the text stays the same.
 bool FileRegistry::Change(const std::function<bool(RegFile&)>& change) {
   const std::string path = path_();
-  if (path.empty() || !files_.MakeDirectories(FolderOf(path))) return false;
+  if (path.empty() || !files_.MakeDirectories(files::FolderOf(path))) return false;
   int lock = -1;
   if (!files_.Lock(path + ".lock", &lock)) return false;
+  const HeldLock held(files_, lock);
   RegFile file;
   std::string before;
   bool ok = Read(path, &file, &before) != Load::Unreadable && change(file);
@@ -54,7 +66,6 @@ bool FileRegistry::Change(const std::function<bool(RegFile&)>& change) {
     std::string after = file.Write();
     if (after != before) ok = files_.Replace(path, after);
   }
-  files_.Unlock(lock);
   return ok;
 }
 

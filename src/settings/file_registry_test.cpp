@@ -5,56 +5,58 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <map>
 
+#include "settings/memory_registry.h"
 #include "settings/reg_ini_file.h"
+#include "settings/registry_contract.h"
 
 namespace settings {
 namespace {
 
 const char kPath[] = "/home/u/.config/osterlin/user.reg";
 
-class MemoryFiles : public StoreFiles {
+// The store's files in memory, with a log of the calls made on them and
+// failures injected into any of them.
+class LoggedFiles : public StoreFiles {
  public:
   enum class Op { Read, MakeDirectories, Lock, Replace };
+
+  explicit LoggedFiles(StoreFiles& inner) : inner_(inner) {}
 
   ReadResult Read(const std::string& path, std::string* text) override {
     log.push_back("Read");
     if (Fails(Op::Read)) return ReadResult::Failed;
-    auto file = files.find(path);
-    if (file == files.end()) return ReadResult::Missing;
-    *text = file->second;
-    return ReadResult::Ok;
+    return inner_.Read(path, text);
   }
   bool MakeDirectories(const std::string& dir) override {
     log.push_back("MakeDirectories " + dir);
-    return !Fails(Op::MakeDirectories);
+    return !Fails(Op::MakeDirectories) && inner_.MakeDirectories(dir);
   }
   bool Lock(const std::string& path, int* lock) override {
     log.push_back("Lock " + path);
     if (Fails(Op::Lock)) return false;
     EXPECT_FALSE(locked) << "the lock is never taken twice";
+    if (!inner_.Lock(path, lock)) return false;
     locked = true;
-    *lock = 7;
+    held_ = *lock;
     return true;
   }
   void Unlock(int lock) override {
     log.push_back("Unlock");
-    EXPECT_EQ(lock, 7);
+    EXPECT_EQ(lock, held_);
     locked = false;
+    inner_.Unlock(lock);
   }
   bool Replace(const std::string& path, const std::string& text) override {
     log.push_back("Replace");
     EXPECT_TRUE(locked) << "a file is only replaced under the lock";
-    if (Fails(Op::Replace)) return false;
-    files[path] = text;
-    return true;
+    return !Fails(Op::Replace) && inner_.Replace(path, text);
   }
 
   // Fails every call of `op` from its `first`-th on (1 is the next one).
   void FailFrom(Op op, int first = 1) { failFrom[op] = calls[op] + first; }
 
-  std::map<std::string, std::string> files;
   std::vector<std::string> log;
   bool locked = false;
 
@@ -64,27 +66,32 @@ class MemoryFiles : public StoreFiles {
     auto from = failFrom.find(op);
     return from != failFrom.end() && call >= from->second;
   }
+  StoreFiles& inner_;
+  int held_ = 0;
   std::map<Op, int> calls;
   std::map<Op, int> failFrom;
 };
 
 struct Store {
-  MemoryFiles files;
+  files::MemoryFileOps memory;
+  MemoryStoreFiles storeFiles{memory};
+  LoggedFiles files{storeFiles};
   FileRegistry registry{[] { return std::string(kPath); }, files};
+
+  std::string Text() const { return memory.Get(kPath); }
 };
+
+INSTANTIATE_TEST_SUITE_P(FileStoreInMemory, RegistryContract,
+                         ::testing::Values(RegistryKind{
+                             "InMemory",
+                             [] { return std::make_unique<OwnRegistry<MemoryRegistry>>(); }}),
+                         RegistryContract::NameOf);
 
 TEST(FileRegistry, ProgramRunWritesPlainRegedit4UnderTheLock) {
   Store store;
-  {
-    TRegIniFile settings(SettingsKeyPath, store.registry);
-    settings.WriteString(SettingsSection, "Program", "/opt/osterlin/Osterlin");
-    EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 40);
-    EXPECT_EQ(settings.ReadInteger(SettingsSection, "Left", 60), 60);
-    settings.WriteInteger(SettingsSection, "Top", 330);
-    settings.WriteInteger(SettingsSection, "Left", -8);
-  }
+  RunAsTheProgram(store.registry, "/opt/osterlin/Osterlin");
   EXPECT_EQ(store.registry.OpenHandles(), 0);
-  EXPECT_EQ(store.files.files[kPath],
+  EXPECT_EQ(store.Text(),
             "REGEDIT4\r\n"
             "\r\n"
             "[HKEY_CURRENT_USER\\Software\\Tarnwick]\r\n"
@@ -110,18 +117,18 @@ TEST(FileRegistry, ReadsTheFileAtEveryCall) {
   second.WriteInteger(SettingsSection, "Left", 2);
   EXPECT_EQ(settings.ReadInteger(SettingsSection, "Left", 60), 2);
   // An edit made by hand in between is seen too.
-  store.files.files[kPath] =
-      "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin]\n\"Top\"=\"5\"\n";
+  store.memory.Put(kPath,
+                   "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin]\n\"Top\"=\"5\"\n");
   EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 5);
   EXPECT_EQ(settings.ReadInteger(SettingsSection, "Left", 60), 60);
-  store.files.files.erase(kPath);
+  store.memory.Delete(kPath);
   EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 40) << "a missing file is empty";
 }
 
 TEST(FileRegistry, ReadsNeverWriteAndUnchangedTextIsNotRewritten) {
   Store store;
-  store.files.files[kPath] =
-      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin]\n\"Top\"=\"330\"\n";
+  store.memory.Put(
+      kPath, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin]\n\"Top\"=\"330\"\n");
   TRegIniFile settings(SettingsKeyPath, store.registry);
   EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 330);
   settings.WriteInteger(SettingsSection, "Top", 330);
@@ -130,9 +137,9 @@ TEST(FileRegistry, ReadsNeverWriteAndUnchangedTextIsNotRewritten) {
 
 TEST(FileRegistry, KeepsTypesOfValuesItDidNotWrite) {
   Store store;
-  store.files.files[kPath] =
-      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin]\n"
-      "\"Top\"=dword:00000064\n\"Left\"=hex(2):31,30,30,00\n\"Empty\"=hex:\n";
+  store.memory.Put(kPath,
+                   "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin]\n"
+                   "\"Top\"=dword:00000064\n\"Left\"=hex(2):31,30,30,00\n\"Empty\"=hex:\n");
   TRegIniFile settings(SettingsKeyPath, store.registry);
   try {
     settings.ReadInteger(SettingsSection, "Top", 40);
@@ -146,7 +153,7 @@ TEST(FileRegistry, KeepsTypesOfValuesItDidNotWrite) {
 
 struct FaultCase {
   const char* what;
-  MemoryFiles::Op op;
+  LoggedFiles::Op op;
   int from;                // the call of `op` that fails first
   const char* writeError;  // what WriteInteger raises
   const char* readError;   // what ReadInteger raises ("": it reads 330)
@@ -155,7 +162,7 @@ struct FaultCase {
 TEST(FileRegistry, FailuresLeaveTheFileAsItWas) {
   const std::string before =
       "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin]\n\"Top\"=\"330\"\n";
-  using Op = MemoryFiles::Op;
+  using Op = LoggedFiles::Op;
   const FaultCase cases[] = {
       {"folder cannot be made", Op::MakeDirectories, 1, "Failed to create key Osterlin", ""},
       {"lock cannot be taken", Op::Lock, 1, "Failed to create key Osterlin", ""},
@@ -168,7 +175,7 @@ TEST(FileRegistry, FailuresLeaveTheFileAsItWas) {
   };
   for (const FaultCase& c : cases) {
     Store store;
-    store.files.files[kPath] = before;
+    store.memory.Put(kPath, before);
     TRegIniFile settings(SettingsKeyPath, store.registry);
     store.files.FailFrom(c.op, c.from);
     try {
@@ -184,7 +191,7 @@ TEST(FileRegistry, FailuresLeaveTheFileAsItWas) {
       readError = error.Message();
     }
     EXPECT_EQ(readError, c.readError) << c.what;
-    EXPECT_EQ(store.files.files[kPath], before) << c.what;
+    EXPECT_EQ(store.Text(), before) << c.what;
     EXPECT_FALSE(store.files.locked) << c.what;
     EXPECT_EQ(store.registry.OpenHandles(), 1) << c.what;
   }
@@ -198,7 +205,7 @@ TEST(FileRegistry, DamagedFileIsReportedAndNeverOverwritten) {
   };
   for (const std::string& text : damaged) {
     Store store;
-    store.files.files[kPath] = text;
+    store.memory.Put(kPath, text);
     {
       TRegIniFile settings(SettingsKeyPath, store.registry);
       struct Step {
@@ -222,7 +229,7 @@ TEST(FileRegistry, DamagedFileIsReportedAndNeverOverwritten) {
         }
       }
     }
-    EXPECT_EQ(store.files.files[kPath], text);
+    EXPECT_EQ(store.Text(), text);
     EXPECT_EQ(store.registry.OpenHandles(), 0);
   }
 }
@@ -245,15 +252,17 @@ TEST(FileRegistry, RefusesNamesTheFileCannotKeep) {
   }
   std::string error;
   RegFile file;
-  EXPECT_TRUE(file.Parse(store.files.files[kPath], &error)) << error;
+  EXPECT_TRUE(file.Parse(store.Text(), &error)) << error;
 }
 
 TEST(FileRegistry, NoFolderMeansNoStore) {
-  MemoryFiles files;
+  files::MemoryFileOps memory;
+  MemoryStoreFiles storeFiles(memory);
+  LoggedFiles files(storeFiles);
   FileRegistry registry([] { return std::string(); }, files);
   TRegIniFile settings(SettingsKeyPath, registry);
   EXPECT_THROW(settings.WriteInteger(SettingsSection, "Top", 1), ERegistryException);
-  EXPECT_TRUE(files.files.empty());
+  EXPECT_TRUE(files.log.empty()) << "not a file touched";
 }
 
 }  // namespace

@@ -6,7 +6,7 @@ namespace settings {
 namespace {
 
 struct Case {
-  const char* text;
+  std::string text;
   std::optional<std::int32_t> value;
 };
 
@@ -62,19 +62,17 @@ const Case kCases[] = {
     {"1.0", std::nullopt},
     {"12\n", std::nullopt},
     {"\xd9\xa3", std::nullopt},
+    // A zero byte inside is no digit.
+    {std::string("1\0"
+                 "2",
+                 3),
+     std::nullopt},
 };
 
 TEST(IntegerRule, Table) {
   for (const Case& c : kCases) {
     EXPECT_EQ(ParseStoredInteger(c.text), c.value) << "text \"" << c.text << "\"";
   }
-}
-
-TEST(IntegerRule, InnerZeroByteIsNoDigit) {
-  EXPECT_EQ(ParseStoredInteger(std::string("1\0"
-                                           "2",
-                                           3)),
-            std::nullopt);
 }
 
 }  // namespace

@@ -143,6 +143,49 @@ std::vector<std::string> FormatHex(std::string line, const std::string& data) {
   return lines;
 }
 
+// "text", with nothing but blanks after it.
+const char* ParseStringForm(const std::string& rest, RegFile::Value* value) {
+  size_t end = 0;
+  std::string text;
+  if (!ParseQuoted(rest, &end, &text) || !Trim(rest.substr(end)).empty()) return "bad string";
+  *value = RegFile::Value{1, text + '\0'};
+  return nullptr;
+}
+
+// dword:1 to 8 hex digits, kept as its four bytes, lowest first.
+const char* ParseDwordForm(const std::string& rest, RegFile::Value* value) {
+  std::uint32_t number = 0;
+  if (!ParseHex32(TrimRight(rest.substr(6)), &number)) return "bad dword";
+  std::string data;
+  for (int b = 0; b < 4; ++b) data.push_back(static_cast<char>((number >> (8 * b)) & 0xff));
+  *value = RegFile::Value{4, data};
+  return nullptr;
+}
+
+// hex: (binary) or hex(N): (type N), bytes that a line ending in a backslash
+// continues in the next one; the lines it continues in are added to `kept`.
+const char* ParseHexForm(const std::vector<std::string>& lines, size_t* i, const std::string& rest,
+                         std::vector<std::string>* kept, RegFile::Value* value) {
+  std::uint32_t type = 3;
+  const size_t colon = rest.find(':');
+  if (colon == std::string::npos) return "bad hex type";
+  const std::string kind = rest.substr(3, colon - 3);
+  if (!kind.empty() && (kind.size() < 3 || kind.front() != '(' || kind.back() != ')' ||
+                        !ParseHex32(kind.substr(1, kind.size() - 2), &type)))
+    return "bad hex type";
+  std::string body = rest.substr(colon + 1);
+  while (!TrimRight(body).empty() && TrimRight(body).back() == '\\') {
+    body = TrimRight(body);
+    body.pop_back();
+    if (++*i == lines.size()) return "hex data continued past the end";
+    kept->push_back(lines[*i]);
+    body += lines[*i];
+  }
+  if (!ParseHexBytes(body, &value->data)) return "bad hex data";
+  value->type = type;
+  return nullptr;
+}
+
 }  // namespace
 
 bool RegFile::WritableName(const std::string& name) {
@@ -201,83 +244,72 @@ bool RegFile::Parse(const std::string& text, std::string* error) {
 
 bool RegFile::ParseLines(const std::vector<std::string>& lines, std::string* error) {
   for (size_t i = 1; i < lines.size(); ++i) {
-    const std::string& raw = lines[i];
-    std::string line = TrimLeft(raw);
-    auto fail = [&](const std::string& why) {
+    const char* why = ParseLine(lines, &i);
+    if (why != nullptr) {
       *error = "line " + std::to_string(i + 1) + ": " + why;
       return false;
-    };
-    if (line.empty() || line[0] == ';') {
-      Entry other;
-      other.lines.push_back(raw);
-      if (sections_.empty()) {
-        preamble_.push_back(raw);
-      } else {
-        sections_.back().entries.push_back(other);
-      }
-      continue;
     }
-    if (line[0] == '[') {
-      std::string header = TrimRight(line);
-      if (header.back() != ']') return fail("section without ']'");
-      std::string path = header.substr(1, header.size() - 2);
-      if (!path.empty() && path[0] == '-') return fail("key deletions are not kept");
-      if (!ValidKeyPath(path)) return fail("bad key path");
-      sections_.push_back(Section{path, raw, {}});
-      continue;
-    }
-    if (line[0] != '"' && line[0] != '@') return fail("unknown line");
-    if (sections_.empty()) return fail("value before any section");
-
-    Entry entry;
-    entry.isValue = true;
-    entry.lines.push_back(raw);
-    size_t pos = 1;  // after "@", the default value's name
-    if (line[0] == '"') {
-      pos = 0;
-      if (!ParseQuoted(line, &pos, &entry.name)) return fail("bad value name");
-    }
-    while (pos < line.size() && IsBlank(line[pos])) ++pos;
-    if (pos == line.size() || line[pos] != '=') return fail("no '=' after the value name");
-    std::string rest = TrimLeft(line.substr(pos + 1));
-
-    if (!rest.empty() && rest[0] == '"') {
-      size_t end = 0;
-      std::string text;
-      if (!ParseQuoted(rest, &end, &text) || !Trim(rest.substr(end)).empty())
-        return fail("bad string");
-      entry.value = Value{1, text + '\0'};
-    } else if (rest.compare(0, 6, "dword:") == 0) {
-      std::uint32_t number = 0;
-      if (!ParseHex32(TrimRight(rest.substr(6)), &number)) return fail("bad dword");
-      std::string data;
-      for (int b = 0; b < 4; ++b) data.push_back(static_cast<char>((number >> (8 * b)) & 0xff));
-      entry.value = Value{4, data};
-    } else if (rest.compare(0, 3, "hex") == 0) {
-      std::uint32_t type = 3;
-      size_t colon = rest.find(':');
-      if (colon == std::string::npos) return fail("bad hex type");
-      std::string kind = rest.substr(3, colon - 3);
-      if (!kind.empty() && (kind.size() < 3 || kind.front() != '(' || kind.back() != ')' ||
-                            !ParseHex32(kind.substr(1, kind.size() - 2), &type)))
-        return fail("bad hex type");
-      std::string body = rest.substr(colon + 1);
-      // A line ending in a backslash goes on in the next one.
-      while (!TrimRight(body).empty() && TrimRight(body).back() == '\\') {
-        body = TrimRight(body);
-        body.pop_back();
-        if (++i == lines.size()) return fail("hex data continued past the end");
-        entry.lines.push_back(lines[i]);
-        body += lines[i];
-      }
-      if (!ParseHexBytes(body, &entry.value.data)) return fail("bad hex data");
-      entry.value.type = type;
-    } else {
-      return fail("unknown value form");
-    }
-    sections_.back().entries.push_back(entry);
   }
   return true;
+}
+
+// One line, or one value continued over several: null when it is kept,
+// otherwise why it cannot be. Leaves `*i` on the last line it took.
+const char* RegFile::ParseLine(const std::vector<std::string>& lines, size_t* i) {
+  const std::string& raw = lines[*i];
+  const std::string line = TrimLeft(raw);
+  if (line.empty() || line[0] == ';') {
+    KeepLine(raw);
+    return nullptr;
+  }
+  if (line[0] == '[') return ParseSection(raw);
+  if (line[0] != '"' && line[0] != '@') return "unknown line";
+  if (sections_.empty()) return "value before any section";
+  Entry entry;
+  entry.isValue = true;
+  entry.lines.push_back(raw);
+  const char* why = ParseValue(lines, i, &entry);
+  if (why == nullptr) sections_.back().entries.push_back(entry);
+  return why;
+}
+
+// A blank line or a comment, kept where it stands.
+void RegFile::KeepLine(const std::string& raw) {
+  if (sections_.empty()) {
+    preamble_.push_back(raw);
+    return;
+  }
+  Entry other;
+  other.lines.push_back(raw);
+  sections_.back().entries.push_back(other);
+}
+
+const char* RegFile::ParseSection(const std::string& raw) {
+  const std::string header = Trim(raw);
+  if (header.back() != ']') return "section without ']'";
+  std::string path = header.substr(1, header.size() - 2);
+  if (!path.empty() && path[0] == '-') return "key deletions are not kept";
+  if (!ValidKeyPath(path)) return "bad key path";
+  sections_.push_back(Section{path, raw, {}});
+  return nullptr;
+}
+
+// "name"=... or @=..., then the value in one of its forms.
+const char* RegFile::ParseValue(const std::vector<std::string>& lines, size_t* i, Entry* entry) {
+  const std::string line = TrimLeft(lines[*i]);
+  size_t pos = 1;  // after "@", the default value's name
+  if (line[0] == '"') {
+    pos = 0;
+    if (!ParseQuoted(line, &pos, &entry->name)) return "bad value name";
+  }
+  while (pos < line.size() && IsBlank(line[pos])) ++pos;
+  if (pos == line.size() || line[pos] != '=') return "no '=' after the value name";
+  const std::string rest = TrimLeft(line.substr(pos + 1));
+  if (!rest.empty() && rest[0] == '"') return ParseStringForm(rest, &entry->value);
+  if (rest.compare(0, 6, "dword:") == 0) return ParseDwordForm(rest, &entry->value);
+  if (rest.compare(0, 3, "hex") == 0)
+    return ParseHexForm(lines, i, rest, &entry->lines, &entry->value);
+  return "unknown value form";
 }
 
 std::string RegFile::Write() const {
@@ -364,23 +396,23 @@ void RegFile::Set(const std::string& path, const std::string& name, const Value&
   entries.insert(after.base(), entry);
 }
 
-RegFile::Tree RegFile::ToTree() const {
-  Tree tree;
-  for (const Section& section : sections_) {
-    auto& values = tree[Lower(section.path)];
-    for (const Entry& entry : section.entries)
-      if (entry.isValue) values[Lower(entry.name)] = entry.value;
-  }
-  return tree;
+std::vector<std::string> RegFile::SectionPaths() const {
+  std::vector<std::string> paths;
+  for (const Section& section : sections_) paths.push_back(section.path);
+  return paths;
 }
 
-RegFile RegFile::FromTree(const Tree& tree) {
-  RegFile file;
-  for (const auto& key : tree) {
-    file.AddKey(key.first);
-    for (const auto& value : key.second) file.Set(key.first, value.first, value.second);
+std::vector<std::string> RegFile::ValueNames(const std::string& path) const {
+  std::vector<std::string> names;
+  for (const Section& section : sections_) {
+    if (!EqualNoCase(section.path, path)) continue;
+    for (const Entry& entry : section.entries) {
+      const auto same = [&](const std::string& name) { return EqualNoCase(name, entry.name); };
+      if (entry.isValue && std::none_of(names.begin(), names.end(), same))
+        names.push_back(entry.name);
+    }
   }
-  return file;
+  return names;
 }
 
 }  // namespace settings

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -19,11 +18,6 @@ class RegFile {
     std::string data;
     bool operator==(const Value& other) const { return type == other.type && data == other.data; }
   };
-  // Keys by full path in lower case ("hkey_current_user\software"), values by
-  // name in lower case ("" is the default value): what a file means, as
-  // regedit would import it. Later lines win over earlier ones.
-  using Tree = std::map<std::string, std::map<std::string, Value>>;
-
   // Parses `text`; false (with a reason naming the line) when it is no
   // REGEDIT4 text this store can keep. Empty text is an empty file.
   bool Parse(const std::string& text, std::string* error);
@@ -38,9 +32,11 @@ class RegFile {
   const Value* Find(const std::string& path, const std::string& name) const;
   void Set(const std::string& path, const std::string& name, const Value& value);
 
-  Tree ToTree() const;
-  // A file holding exactly `tree`, every value in this writer's own form.
-  static RegFile FromTree(const Tree& tree);
+  // The paths of the file's sections in its order (a key named by two
+  // sections comes twice), and the names of one key's values, each once, as
+  // first spelled, in the order they first appear.
+  std::vector<std::string> SectionPaths() const;
+  std::vector<std::string> ValueNames(const std::string& path) const;
 
   // Whether a key or value name can be written at all (no CR, LF or zero).
   static bool WritableName(const std::string& name);
@@ -65,6 +61,12 @@ class RegFile {
   bool EndsWithBlankLine() const;
   const Entry* FindEntry(const std::string& path, const std::string& name) const;
   bool ParseLines(const std::vector<std::string>& lines, std::string* error);
+  // Parsers of one line and of what it holds: null when it is kept,
+  // otherwise why it cannot be.
+  const char* ParseLine(const std::vector<std::string>& lines, size_t* i);
+  void KeepLine(const std::string& raw);
+  const char* ParseSection(const std::string& raw);
+  const char* ParseValue(const std::vector<std::string>& lines, size_t* i, Entry* entry);
 
   std::vector<std::string> preamble_;  // lines after "REGEDIT4" before the first section
   std::vector<Section> sections_;

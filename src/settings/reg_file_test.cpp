@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/reg_tree.h"
+
 namespace settings {
 namespace {
 
@@ -120,50 +122,43 @@ TEST(RegFile, HostileNamesComeBack) {
   EXPECT_FALSE(RegFile::WritableName(std::string("a\0b", 3)));
 }
 
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
 TEST(RegFile, KeepsWhatItDoesNotOwn) {
-  const std::string before =
-      "REGEDIT4\n"
-      "; written by hand\n"
-      "\n"
-      "[HKEY_CURRENT_USER\\Software\\Other]\n"
-      "\"Top\" = \"1\"\n"
-      "\"Data\"=hex:01,02,\\\n"
-      "    03\n"
-      "\n"
-      "[HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin]   \n"
-      "\"Program\"=\"old\"\n"
-      "; mine\n"
-      "\"Count\"=dword:7\n"
-      "\n"
-      "[HKEY_LOCAL_MACHINE\\Software\\X]\n"
-      "@=\"default\"\n";
-  RegFile file = Parsed(before);
-  EXPECT_EQ(file.Write(), before) << "read and written back unchanged";
+  std::vector<std::string> lines = {
+      "REGEDIT4",
+      "; written by hand",
+      "",
+      "[HKEY_CURRENT_USER\\Software\\Other]",
+      "\"Top\" = \"1\"",
+      "\"Data\"=hex:01,02,\\",
+      "    03",
+      "",
+      "[HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin]   ",
+      "\"Program\"=\"old\"",
+      "; mine",
+      "\"Count\"=dword:7",
+      "",
+      "[HKEY_LOCAL_MACHINE\\Software\\X]",
+      "@=\"default\"",
+  };
+  RegFile file = Parsed(Lines(lines));
+  EXPECT_EQ(file.Write(), Lines(lines)) << "read and written back unchanged";
 
   file.Set(kKey, "Program", RegFile::Value{1, Sz("new")});
   file.Set(kKey, "Top", RegFile::Value{1, Sz("330")});
   file.Set(kKey, "Count", RegFile::Value{4, std::string("\x07\0\0\0", 4)});  // the same value
   file.Set("HKEY_CURRENT_USER\\Software\\New", "A", RegFile::Value{1, Sz("a")});
-  EXPECT_EQ(file.Write(),
-            "REGEDIT4\n"
-            "; written by hand\n"
-            "\n"
-            "[HKEY_CURRENT_USER\\Software\\Other]\n"
-            "\"Top\" = \"1\"\n"
-            "\"Data\"=hex:01,02,\\\n"
-            "    03\n"
-            "\n"
-            "[HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin]   \n"
-            "\"Program\"=\"new\"\n"
-            "; mine\n"
-            "\"Count\"=dword:7\n"
-            "\"Top\"=\"330\"\n"
-            "\n"
-            "[HKEY_LOCAL_MACHINE\\Software\\X]\n"
-            "@=\"default\"\n"
-            "\n"
-            "[HKEY_CURRENT_USER\\Software\\New]\n"
-            "\"A\"=\"a\"\n");
+  // The changed value in its place, the new one after the section's last
+  // value, the new section at the end after a blank line; nothing else moves.
+  lines[9] = "\"Program\"=\"new\"";
+  lines.insert(lines.begin() + 12, "\"Top\"=\"330\"");
+  lines.insert(lines.end(), {"", "[HKEY_CURRENT_USER\\Software\\New]", "\"A\"=\"a\""});
+  EXPECT_EQ(file.Write(), Lines(lines));
 }
 
 TEST(RegFile, ReadsWhatRegeditWritesAndAccepts) {
@@ -189,8 +184,8 @@ TEST(RegFile, ReadsWhatRegeditWritesAndAccepts) {
   EXPECT_TRUE(file.HasKey("hkey_current_user\\SOFTWARE\\tarnwick"));
   EXPECT_FALSE(file.HasKey("HKEY_CURRENT_USER\\Soft"));
   EXPECT_FALSE(file.HasKey("HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin\\Child"));
-  EXPECT_EQ(Parsed("REGEDIT4").ToTree(), RegFile::Tree());
-  EXPECT_EQ(Parsed("").ToTree(), RegFile::Tree());
+  EXPECT_EQ(TreeOf(Parsed("REGEDIT4")), RegTree());
+  EXPECT_EQ(TreeOf(Parsed("")), RegTree());
 }
 
 TEST(RegFile, RefusesTextItCannotKeep) {
@@ -235,10 +230,10 @@ TEST(RegFile, RefusesTextItCannotKeep) {
 TEST(RegFile, TreeWrittenAfreshParsesToTheSameTree) {
   RegFile file =
       Parsed("REGEDIT4\n[A\\B]\n\"x\"=\"1\"\n\"X\"=hex(2):00\n[Empty]\n[a\\b]\n@=dword:1\n");
-  RegFile::Tree tree = file.ToTree();
+  RegTree tree = TreeOf(file);
   EXPECT_EQ(tree.size(), 2u);
   EXPECT_EQ(tree["a\\b"].size(), 2u);
-  EXPECT_EQ(Parsed(RegFile::FromTree(tree).Write()).ToTree(), tree);
+  EXPECT_EQ(TreeOf(Parsed(FileOf(tree).Write())), tree);
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
-// The store over the fake registry: the order of its calls, what it writes,
-// how it reads every kind of stored value, and every failure it reports.
+// The store over the file store in memory, watched and failed by the
+// wrapper: the order of its calls, what it writes, how it reads every kind
+// of stored value, and every failure it reports.
 #include "settings/reg_ini_file.h"
 
 #include <gtest/gtest.h>
 
-#include "settings/fake_registry.h"
+#include "settings/fault_registry.h"
+#include "settings/memory_registry.h"
+#include "settings/registry_contract.h"
 
 namespace settings {
 namespace {
 
-using Call = FakeRegistry::Call;
+using Call = FaultRegistry::Call;
 using Log = std::vector<std::string>;
 
 const char kKey[] = "Software\\Tarnwick";
@@ -28,21 +31,10 @@ std::string ErrorOf(Action action) {
   return "";
 }
 
-TEST(RegIniFile, NamesOfTheProgramsKeyAndSection) {
-  EXPECT_STREQ(SettingsKeyPath, "\\Software\\Tarnwick");
-  EXPECT_EQ(static_cast<const std::string&>(SettingsSection), "Osterlin");
-}
-
 TEST(RegIniFile, FirstRunCreatesKeysReadsDefaultsAndWritesSz) {
-  FakeRegistry registry;
-  {
-    TRegIniFile settings(SettingsKeyPath, registry);
-    settings.WriteString(SettingsSection, "Program", "C:\\Planes\\Osterlin.exe");
-    EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 40);
-    EXPECT_EQ(settings.ReadInteger(SettingsSection, "Left", 60), 60);
-    settings.WriteInteger(SettingsSection, "Top", 330);
-    settings.WriteInteger(SettingsSection, "Left", -8);
-  }
+  MemoryRegistry store;
+  FaultRegistry registry(store);
+  RunAsTheProgram(registry, "C:\\Planes\\Osterlin.exe");
   EXPECT_EQ(registry.OpenHandles(), 0);
   EXPECT_EQ(registry.BadHandleCalls(), 0);
   const std::string s = kSection;
@@ -78,7 +70,7 @@ TEST(RegIniFile, FirstRunCreatesKeysReadsDefaultsAndWritesSz) {
   };
   for (const Expected& e : {Expected{"Program", Sz("C:\\Planes\\Osterlin.exe")},
                             Expected{"Top", Sz("330")}, Expected{"Left", Sz("-8")}}) {
-    auto value = registry.Get(kSection, e.name);
+    auto value = store.Get(kSection, e.name);
     ASSERT_TRUE(value) << e.name;
     EXPECT_EQ(value->type, kRegSz) << e.name;
     EXPECT_EQ(value->data, e.data) << e.name;
@@ -88,11 +80,12 @@ TEST(RegIniFile, FirstRunCreatesKeysReadsDefaultsAndWritesSz) {
 TEST(RegIniFile, WriteIntegerUsesPlainDecimal) {
   const std::pair<int, const char*> cases[] = {
       {0, "0"}, {7, "7"}, {-8, "-8"}, {2147483647, "2147483647"}, {INT32_MIN, "-2147483648"}};
-  FakeRegistry registry;
+  MemoryRegistry store;
+  FaultRegistry registry(store);
   TRegIniFile settings(SettingsKeyPath, registry);
   for (const auto& c : cases) {
     settings.WriteInteger(SettingsSection, "Top", c.first);
-    EXPECT_EQ(registry.Get(kSection, "Top")->data, Sz(c.second));
+    EXPECT_EQ(store.Get(kSection, "Top")->data, Sz(c.second));
     EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), c.first);
   }
 }
@@ -138,8 +131,9 @@ TEST(RegIniFile, ReadIntegerOfEveryKindOfStoredValue) {
       {"unknown type", 0x1234, "1", 0, invalid},
   };
   for (const StoredCase& c : cases) {
-    FakeRegistry registry;
-    registry.Put(kSection, "Top", c.type, c.data);
+    MemoryRegistry store;
+    FaultRegistry registry(store);
+    store.Put(kSection, "Top", c.type, c.data);
     TRegIniFile settings(SettingsKeyPath, registry);
     int result = 0;
     std::string error = ErrorOf([&] { result = settings.ReadInteger(SettingsSection, "Top", 40); });
@@ -154,12 +148,13 @@ TEST(RegIniFile, ReadIntegerOfEveryKindOfStoredValue) {
 }
 
 TEST(RegIniFile, ReadIntegerNeverCreatesAndFallsBackToTheDefault) {
-  FakeRegistry registry;
-  registry.PutKey(kKey);
+  MemoryRegistry store;
+  FaultRegistry registry(store);
+  store.PutKey(kKey);
   TRegIniFile settings(SettingsKeyPath, registry);
   EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 40);
-  EXPECT_FALSE(registry.HasKey(kSection));
-  registry.PutKey(kSection);
+  EXPECT_FALSE(store.HasKey(kSection));
+  store.PutKey(kSection);
   EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", -1), -1);
   EXPECT_EQ(registry.OpenHandles(), 1);
 }
@@ -172,6 +167,18 @@ struct FailureCase {
   int result;         // ReadInteger's result when it raises nothing
 };
 
+// The store opened on a registry holding Top = "330", then the fault of `c`.
+struct FailingStore {
+  explicit FailingStore(const FailureCase& c) {
+    store.Put(kSection, "Top", kRegSz, Sz("330"));
+    registry.FailAlways(c.call, c.target);
+  }
+
+  MemoryRegistry store;
+  FaultRegistry registry{store};
+  TRegIniFile settings{SettingsKeyPath, registry};
+};
+
 TEST(RegIniFile, ReadIntegerFailures) {
   const FailureCase cases[] = {
       {"section cannot be opened", Call::OpenKey, "Osterlin", "", 40},
@@ -180,20 +187,18 @@ TEST(RegIniFile, ReadIntegerFailures) {
       {"data cannot be read", Call::QueryData, "Top", "Failed to get data for 'Top'", 0},
   };
   for (const FailureCase& c : cases) {
-    FakeRegistry registry;
-    registry.Put(kSection, "Top", kRegSz, Sz("330"));
-    TRegIniFile settings(SettingsKeyPath, registry);
-    registry.FailAlways(c.call, c.target);
+    FailingStore f(c);
     int result = 0;
-    EXPECT_EQ(ErrorOf([&] { result = settings.ReadInteger(SettingsSection, "Top", 40); }), c.error)
+    EXPECT_EQ(ErrorOf([&] { result = f.settings.ReadInteger(SettingsSection, "Top", 40); }),
+              c.error)
         << c.what;
     if (*c.error == '\0') {
       EXPECT_EQ(result, c.result) << c.what;
     }
-    EXPECT_EQ(registry.OpenHandles(), 1) << c.what;
+    EXPECT_EQ(f.registry.OpenHandles(), 1) << c.what;
     // The failure is not remembered: the next read works.
-    registry.ClearFailures();
-    EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 330) << c.what;
+    f.registry.ClearFailures();
+    EXPECT_EQ(f.settings.ReadInteger(SettingsSection, "Top", 40), 330) << c.what;
   }
 }
 
@@ -205,25 +210,23 @@ TEST(RegIniFile, WriteFailures) {
       {"value cannot be set", Call::SetValue, "Top", "Failed to set data for 'Top'", 0},
   };
   for (const FailureCase& c : cases) {
-    FakeRegistry registry;
-    registry.Put(kSection, "Top", kRegSz, Sz("330"));
-    TRegIniFile settings(SettingsKeyPath, registry);
-    registry.FailAlways(c.call, c.target);
-    EXPECT_EQ(ErrorOf([&] { settings.WriteInteger(SettingsSection, "Top", 12); }), c.error)
+    FailingStore f(c);
+    EXPECT_EQ(ErrorOf([&] { f.settings.WriteInteger(SettingsSection, "Top", 12); }), c.error)
         << c.what;
-    EXPECT_EQ(ErrorOf([&] { settings.WriteString(SettingsSection, "Top", "12"); }), c.error)
+    EXPECT_EQ(ErrorOf([&] { f.settings.WriteString(SettingsSection, "Top", "12"); }), c.error)
         << c.what;
-    EXPECT_EQ(registry.Get(kSection, "Top")->data, Sz("330")) << c.what;
-    EXPECT_EQ(registry.OpenHandles(), 1) << c.what << ": the section key is closed";
+    EXPECT_EQ(f.store.Get(kSection, "Top")->data, Sz("330")) << c.what;
+    EXPECT_EQ(f.registry.OpenHandles(), 1) << c.what << ": the section key is closed";
     // The store stays usable: the write is repeated once the registry works.
-    registry.ClearFailures();
-    settings.WriteInteger(SettingsSection, "Top", 12);
-    EXPECT_EQ(registry.Get(kSection, "Top")->data, Sz("12")) << c.what;
+    f.registry.ClearFailures();
+    f.settings.WriteInteger(SettingsSection, "Top", 12);
+    EXPECT_EQ(f.store.Get(kSection, "Top")->data, Sz("12")) << c.what;
   }
 }
 
 TEST(RegIniFile, ErrorsAreOfTheProgramsExceptionFamily) {
-  FakeRegistry registry;
+  MemoryRegistry store;
+  FaultRegistry registry(store);
   TRegIniFile settings(SettingsKeyPath, registry);
   registry.FailAlways(Call::SetValue);
   try {
@@ -236,7 +239,8 @@ TEST(RegIniFile, ErrorsAreOfTheProgramsExceptionFamily) {
 }
 
 TEST(RegIniFile, WithoutItsKeyTheSectionLivesUnderTheRoot) {
-  FakeRegistry registry;
+  MemoryRegistry store;
+  FaultRegistry registry(store);
   registry.FailAlways(Call::CreateKey, "Software\\Tarnwick");
   {
     TRegIniFile settings(SettingsKeyPath, registry);
@@ -246,9 +250,9 @@ TEST(RegIniFile, WithoutItsKeyTheSectionLivesUnderTheRoot) {
     settings.WriteInteger(SettingsSection, "Top", 5);
     EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 5);
   }
-  EXPECT_EQ(registry.Get("Osterlin", "Program")->data, Sz("/opt/osterlin"));
-  EXPECT_EQ(registry.Get("Osterlin", "Top")->data, Sz("5"));
-  EXPECT_FALSE(registry.HasKey("Software"));
+  EXPECT_EQ(store.Get("Osterlin", "Program")->data, Sz("/opt/osterlin"));
+  EXPECT_EQ(store.Get("Osterlin", "Top")->data, Sz("5"));
+  EXPECT_FALSE(store.HasKey("Software"));
   EXPECT_EQ(registry.OpenHandles(), 0);
   EXPECT_EQ(registry.BadHandleCalls(), 0) << "no close of a key it never had";
   EXPECT_EQ(registry.Log().front(), "CreateKey Software\\Tarnwick");
@@ -256,52 +260,55 @@ TEST(RegIniFile, WithoutItsKeyTheSectionLivesUnderTheRoot) {
 }
 
 TEST(RegIniFile, KeyPathRule) {
-  FakeRegistry registry;
+  MemoryRegistry store;
+  FaultRegistry registry(store);
   TRegIniFile settings(SettingsKeyPath, registry);
   settings.WriteString("\\Elsewhere\\Deep", "A", "1");  // from the root
   settings.WriteString("Sub\\Section", "B", "2");       // from the open key
   EXPECT_EQ(settings.ReadInteger("\\Elsewhere\\Deep", "A", 0), 1);
   EXPECT_EQ(settings.ReadInteger("Sub\\Section", "B", 0), 2);
-  EXPECT_TRUE(registry.Get("Elsewhere\\Deep", "A"));
-  EXPECT_TRUE(registry.Get("Software\\Tarnwick\\Sub\\Section", "B"));
-  EXPECT_FALSE(registry.HasKey("Software\\Tarnwick\\Elsewhere"));
+  EXPECT_TRUE(store.Get("Elsewhere\\Deep", "A"));
+  EXPECT_TRUE(store.Get("Software\\Tarnwick\\Sub\\Section", "B"));
+  EXPECT_FALSE(store.HasKey("Software\\Tarnwick\\Elsewhere"));
 
   registry.FailNext(Call::CreateKey);
   EXPECT_EQ(ErrorOf([&] { settings.WriteString("\\Elsewhere", "A", "1"); }),
             "Failed to create key \\Elsewhere")
       << "the section is named as passed";
 
-  FakeRegistry relative;
+  MemoryRegistry relative;
   TRegIniFile opened("Software\\Tarnwick", relative);  // no open key yet: from the root
   opened.WriteString(SettingsSection, "C", "3");
   EXPECT_TRUE(relative.Get(kSection, "C"));
 }
 
 TEST(RegIniFile, LeavesEverythingElseAsItIs) {
-  FakeRegistry registry;
-  registry.Put(kKey, "Owner", kRegSz, Sz("someone"));
-  registry.Put("Software\\Tarnwick\\Other", "Top", kRegSz, Sz("1"));
-  registry.Put(kSection, "Extra", kRegBinary, std::string("\x01\x00\xff", 3));
-  registry.Put(kSection, "Top", kRegExpandSz, Sz("100"));
-  registry.PutKey("Software\\Tarnwick\\Osterlin\\Child");
+  MemoryRegistry store;
+  FaultRegistry registry(store);
+  store.Put(kKey, "Owner", kRegSz, Sz("someone"));
+  store.Put("Software\\Tarnwick\\Other", "Top", kRegSz, Sz("1"));
+  store.Put(kSection, "Extra", kRegBinary, std::string("\x01\x00\xff", 3));
+  store.Put(kSection, "Top", kRegExpandSz, Sz("100"));
+  store.PutKey("Software\\Tarnwick\\Osterlin\\Child");
   {
     TRegIniFile settings(SettingsKeyPath, registry);
     settings.WriteString(SettingsSection, "Program", "p");
     EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 100);
     settings.WriteInteger(SettingsSection, "Top", 7);
   }
-  EXPECT_EQ(registry.Get(kKey, "Owner")->data, Sz("someone"));
-  EXPECT_EQ(registry.Get("Software\\Tarnwick\\Other", "Top")->data, Sz("1"));
-  EXPECT_EQ(registry.Get(kSection, "Extra")->data, std::string("\x01\x00\xff", 3));
-  EXPECT_EQ(registry.Get(kSection, "Top")->type, kRegSz) << "a write stores REG_SZ";
-  EXPECT_EQ(registry.ValueNames(kSection), (std::vector<std::string>{"Extra", "Program", "Top"}));
-  EXPECT_EQ(registry.SubkeyNames(kSection), (std::vector<std::string>{"Child"}));
-  EXPECT_EQ(registry.SubkeyNames(kKey), (std::vector<std::string>{"Osterlin", "Other"}));
-  EXPECT_EQ(registry.ValueNames(""), (std::vector<std::string>{}));
+  EXPECT_EQ(store.Get(kKey, "Owner")->data, Sz("someone"));
+  EXPECT_EQ(store.Get("Software\\Tarnwick\\Other", "Top")->data, Sz("1"));
+  EXPECT_EQ(store.Get(kSection, "Extra")->data, std::string("\x01\x00\xff", 3));
+  EXPECT_EQ(store.Get(kSection, "Top")->type, kRegSz) << "a write stores REG_SZ";
+  EXPECT_EQ(store.ValueNames(kSection), (std::vector<std::string>{"Extra", "Program", "Top"}));
+  EXPECT_EQ(store.SubkeyNames(kSection), (std::vector<std::string>{"Child"}));
+  EXPECT_EQ(store.SubkeyNames(kKey), (std::vector<std::string>{"Osterlin", "Other"}));
+  EXPECT_EQ(store.ValueNames(""), (std::vector<std::string>{}));
 }
 
 TEST(RegIniFile, PlatformRegistryCanBeReplacedForTests) {
-  FakeRegistry registry;
+  MemoryRegistry store;
+  FaultRegistry registry(store);
   SetPlatformRegistryForTesting(&registry);
   {
     TRegIniFile settings(SettingsKeyPath);
@@ -309,7 +316,7 @@ TEST(RegIniFile, PlatformRegistryCanBeReplacedForTests) {
   }
   SetPlatformRegistryForTesting(nullptr);
   EXPECT_NE(&PlatformRegistry(), &registry);
-  EXPECT_EQ(registry.Get(kSection, "Top")->data, Sz("1"));
+  EXPECT_EQ(store.Get(kSection, "Top")->data, Sz("1"));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The registry calls the settings store needs, shaped like their Win32
 // counterparts (RegCreateKeyExA, RegOpenKeyExA, RegSetValueExA,
 // RegQueryValueExA, RegCloseKey). Backends: the real Win32 registry
-// (registry_win32.cpp), the program's own REGEDIT4 file (registry_posix.cpp)
-// and a fake for tests that can fail any call (fake_registry.h).
+// (registry_win32.cpp) and the program's own REGEDIT4 file (registry_posix.cpp;
+// in memory for tests, memory_registry.h). Tests fail any call and log them
+// through a wrapper over either (fault_registry.h); every registry passes
+// the same contract (registry_contract_test.cpp).
 #pragma once
 
 #include <cstdint>
@@ -48,7 +50,7 @@ class Registry {
 };
 
 // The platform's registry: Win32's on Windows, the program's own store
-// elsewhere. Tests may put a fake in its place.
+// elsewhere. Tests may put another in its place.
 Registry& PlatformRegistry();
 void SetPlatformRegistryForTesting(Registry* registry);  // null restores the real one
 

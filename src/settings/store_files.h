@@ -2,7 +2,11 @@
 // so that every failure of theirs can be injected in tests.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
+
+#include "files/file_ops.h"
 
 namespace settings {
 
@@ -24,6 +28,26 @@ class StoreFiles {
   // new one, never a mix, and the new text is on disk when this returns. A
   // link stays a link: the file it names is replaced.
   virtual bool Replace(const std::string& path, const std::string& text) = 0;
+};
+
+// The store's file operations over the program's crash-safe files, on any
+// FileOps: the file is read only when it is a regular one, changed under a
+// lock file that a stuck holder cannot keep forever, and replaced through a
+// temp that is synced and renamed over it (through a link, to the file it
+// names). Folders are the platform's: `MakeDirectories` is left to it.
+class SafeStoreFiles : public StoreFiles {
+ public:
+  explicit SafeStoreFiles(files::FileOps& ops) : ops_(ops) {}
+
+  ReadResult Read(const std::string& path, std::string* text) override;
+  bool Lock(const std::string& path, int* lock) override;
+  void Unlock(int lock) override;
+  bool Replace(const std::string& path, const std::string& text) override;
+
+ private:
+  files::FileOps& ops_;
+  std::map<int, std::unique_ptr<files::FileLock>> locks_;
+  int lastLock_ = 0;
 };
 
 // The real ones of this platform.

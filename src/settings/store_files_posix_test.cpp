@@ -16,6 +16,7 @@
 #include "files/file_ops.h"
 #include "settings/file_registry.h"
 #include "settings/reg_ini_file.h"
+#include "settings/registry_contract.h"
 #include "settings/store_files.h"
 
 namespace settings {
@@ -75,6 +76,19 @@ mode_t ModeOf(const std::string& path) {
   EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
   return info.st_mode & 07777;
 }
+
+// The file store on real files, in a folder of its own that it makes.
+struct OnDisk : TestedRegistry {
+  TempDir dir;
+  std::string path = dir.path() + "/osterlin/user.reg";
+  FileRegistry registry{[this] { return path; }, SystemStoreFiles()};
+  Registry& Get() override { return registry; }
+};
+
+INSTANTIATE_TEST_SUITE_P(FileStoreOnDisk, RegistryContract,
+                         ::testing::Values(RegistryKind{"OnDisk",
+                                                        [] { return std::make_unique<OnDisk>(); }}),
+                         RegistryContract::NameOf);
 
 TEST(StoreFilesPosix, StoreFileLocation) {
   struct Case {

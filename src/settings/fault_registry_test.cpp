@@ -1,19 +1,35 @@
-// The fake must behave like the Win32 registry where the store depends on it,
-// or the store's tests prove nothing.
-#include "settings/fake_registry.h"
+// The wrapper tests rely on: what it logs and counts, and the faults it
+// injects; everything else is the registry's underneath, which the contract
+// shows it passes through untouched.
+#include "settings/fault_registry.h"
 
 #include <gtest/gtest.h>
+
+#include "settings/memory_registry.h"
+#include "settings/registry_contract.h"
 
 namespace settings {
 namespace {
 
-TEST(FakeRegistry, CreatesOpensAndClosesKeysLikeWin32) {
-  FakeRegistry registry;
+struct Wrapped : TestedRegistry {
+  MemoryRegistry store;
+  FaultRegistry registry{store};
+  Registry& Get() override { return registry; }
+};
+
+INSTANTIATE_TEST_SUITE_P(FaultRegistryOverTheFileStoreInMemory, RegistryContract,
+                         ::testing::Values(RegistryKind{
+                             "Wrapped", [] { return std::make_unique<Wrapped>(); }}),
+                         RegistryContract::NameOf);
+
+TEST(FaultRegistry, LogsEveryCallAndCountsHandles) {
+  MemoryRegistry store;
+  FaultRegistry registry(store);
   KeyHandle key = 0;
   EXPECT_FALSE(registry.OpenKey(kCurrentUser, "Software\\Tarnwick", &key));
   ASSERT_TRUE(registry.CreateKey(kCurrentUser, "Software\\Tarnwick", &key));
-  EXPECT_TRUE(registry.HasKey("Software"));
-  EXPECT_TRUE(registry.HasKey("software\\TARNWICK"));
+  EXPECT_TRUE(store.HasKey("Software"));
+  EXPECT_TRUE(store.HasKey("software\\TARNWICK"));
   KeyHandle section = 0;
   ASSERT_TRUE(registry.CreateKey(key, "Osterlin", &section));
   EXPECT_EQ(registry.OpenHandles(), 2);
@@ -23,49 +39,31 @@ TEST(FakeRegistry, CreatesOpensAndClosesKeysLikeWin32) {
   EXPECT_EQ(registry.BadHandleCalls(), 0);
   registry.CloseKey(key);
   EXPECT_EQ(registry.BadHandleCalls(), 1);
-  // Win32 refuses a subkey with a leading backslash.
   EXPECT_FALSE(registry.CreateKey(kCurrentUser, "\\Software", &key));
   EXPECT_EQ(registry.Log(),
             (std::vector<std::string>{
                 "OpenKey Software\\Tarnwick", "CreateKey Software\\Tarnwick",
                 "CreateKey Software\\Tarnwick\\Osterlin", "CloseKey Software\\Tarnwick\\Osterlin",
                 "CloseKey Software\\Tarnwick", "CloseKey ?", "CreateKey \\Software"}));
+  EXPECT_EQ(store.OpenHandles(), 0) << "every key closed underneath too";
 }
 
-TEST(FakeRegistry, StoresValuesAndReportsTypeAndSize) {
-  FakeRegistry registry;
-  registry.Put("Software\\Tarnwick\\Osterlin", "Top", kRegDword, std::string("\x10\0\0\0", 4));
+TEST(FaultRegistry, InjectsFaultsByCallNameAndCount) {
+  MemoryRegistry store;
+  FaultRegistry registry(store);
   KeyHandle key = 0;
-  ASSERT_TRUE(registry.OpenKey(kCurrentUser, "Software\\Tarnwick\\Osterlin", &key));
-  std::uint32_t type = 0, size = 0;
-  ASSERT_EQ(registry.QueryValue(key, "top", &type, &size, nullptr), QueryResult::Ok);
-  EXPECT_EQ(type, kRegDword);
-  EXPECT_EQ(size, 4u);
-  EXPECT_EQ(registry.QueryValue(key, "Left", &type, &size, nullptr), QueryResult::NotFound);
-  ASSERT_TRUE(registry.SetValue(key, "Left", kRegSz, std::string("60\0", 3)));
-  auto left = registry.Get("Software\\Tarnwick\\Osterlin", "LEFT");
-  ASSERT_TRUE(left);
-  EXPECT_EQ(left->type, kRegSz);
-  EXPECT_EQ(left->data, std::string("60\0", 3));
-  std::string data;
-  size = 1;  // less room than the data needs
-  EXPECT_EQ(registry.QueryValue(key, "Left", &type, &size, &data), QueryResult::Failed);
-  registry.CloseKey(key);
-}
-
-TEST(FakeRegistry, InjectsFaultsByCallNameAndCount) {
-  FakeRegistry registry;
-  KeyHandle key = 0;
-  registry.FailAlways(FakeRegistry::Call::CreateKey, "Osterlin");
+  registry.FailAlways(FaultRegistry::Call::CreateKey, "Osterlin");
   EXPECT_FALSE(registry.CreateKey(kCurrentUser, "Osterlin", &key));
   EXPECT_FALSE(registry.CreateKey(kCurrentUser, "Software\\Tarnwick\\Osterlin", &key))
       << "a full path names the key too";
   ASSERT_TRUE(registry.CreateKey(kCurrentUser, "Software", &key));
-  registry.FailNext(FakeRegistry::Call::SetValue, 2);
+  registry.FailNext(FaultRegistry::Call::SetValue, 2);
   EXPECT_FALSE(registry.SetValue(key, "A", kRegSz, "a"));
   EXPECT_FALSE(registry.SetValue(key, "B", kRegSz, "b"));
   EXPECT_TRUE(registry.SetValue(key, "C", kRegSz, "c"));
-  registry.FailAlways(FakeRegistry::Call::QueryData, "C");
+  EXPECT_EQ(store.ValueNames("Software"), (std::vector<std::string>{"C"}))
+      << "a failed call never reaches the store";
+  registry.FailAlways(FaultRegistry::Call::QueryData, "C");
   std::uint32_t type = 0, size = 0;
   std::string data;
   EXPECT_EQ(registry.QueryValue(key, "C", &type, &size, nullptr), QueryResult::Ok);

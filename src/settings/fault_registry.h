@@ -1,11 +1,11 @@
-// An in-memory registry for tests: a tree of keys under HKEY_CURRENT_USER,
-// a log of every call made on it, counted handles to catch leaks, and faults
-// that can be injected into any call.
+// A Registry that passes every call through to another, for tests: a log of
+// every call made on it, counted handles to catch leaks, and faults that can
+// be injected into any call. What the calls do is the real registry's own
+// business (the file store in memory, or the platform's); this only watches
+// and refuses, as FaultFileOps does for the file operations.
 #pragma once
 
-#include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,33 +13,20 @@
 
 namespace settings {
 
-class FakeRegistry : public Registry {
+class FaultRegistry : public Registry {
  public:
-  struct Value {
-    std::uint32_t type;
-    std::string data;
-  };
   // The calls a fault can be injected into. QueryValue is the type-and-size
   // query (no buffer), QueryData the query that reads the data.
   enum class Call { CreateKey, OpenKey, SetValue, QueryValue, QueryData };
 
-  // Test set-up and inspection. `data` is the exact bytes: a REG_SZ as the
-  // store writes it carries its zero byte. Paths are relative to HKEY_CURRENT_USER with
-  // backslashes ("Software\\Tarnwick\\Osterlin"); names compare without
-  // regard to case, as the Windows registry does.
-  void Put(const std::string& keyPath, const std::string& name, std::uint32_t type,
-           const std::string& data);
-  void PutKey(const std::string& keyPath);
-  std::optional<Value> Get(const std::string& keyPath, const std::string& name) const;
-  bool HasKey(const std::string& keyPath) const;
-  // Value names under one key, and the direct subkeys of one key.
-  std::vector<std::string> ValueNames(const std::string& keyPath) const;
-  std::vector<std::string> SubkeyNames(const std::string& keyPath) const;
+  explicit FaultRegistry(Registry& inner) : inner_(inner) {}
 
   // Fails every call of that kind (empty `nameOrSubkey`), or only those on that
   // value name (SetValue, QueryValue, QueryData) or subkey (CreateKey, OpenKey:
   // the subkey as passed, or the last parts of the full path of the key it
   // names, so "Osterlin" fails Osterlin under the root and under any key).
+  // Names compare without regard to case. A failed call never reaches the
+  // registry underneath.
   void FailAlways(Call call, const std::string& nameOrSubkey = "");
   // Fails the next `count` calls of that kind.
   void FailNext(Call call, int count = 1);
@@ -54,10 +41,10 @@ class FakeRegistry : public Registry {
   // A call on an unknown handle logs "<path>" as "?".
   const std::vector<std::string>& Log() const { return log_; }
   void ClearLog() { log_.clear(); }
-  // Handles opened or created and not yet closed.
+  // Handles opened or created through this and not yet closed.
   int OpenHandles() const { return static_cast<int>(handles_.size()); }
   // Calls made on handles that were never handed out or already closed
-  // (closing HKEY_CURRENT_USER counts too).
+  // (closing HKEY_CURRENT_USER counts too); they are refused here.
   int BadHandleCalls() const { return badHandleCalls_; }
 
   // Registry.
@@ -70,34 +57,29 @@ class FakeRegistry : public Registry {
   void CloseKey(KeyHandle key) override;
 
  private:
-  struct NoCaseLess {
-    bool operator()(const std::string& a, const std::string& b) const;
-  };
-  struct Key {
-    std::map<std::string, Value, NoCaseLess> values;
-  };
   struct Rule {
     Call call;
     std::string target;
   };
-
-  const std::string* PathOf(KeyHandle key) const;
-  bool ResolveSubkey(KeyHandle parent, const std::string& subkey, std::string* path) const;
-  bool ShouldFail(Call call, const std::string& target, const std::string& altTarget = "");
-  KeyHandle NewHandle(const std::string& path);
-  void Record(const char* call, const std::string& path, const std::string& name = "");
-  void KeepLogRoom(size_t lines);
-
-  std::map<std::string, Key, NoCaseLess> keys_;  // by full path, "" is the root
   struct OpenedKey {
+    KeyHandle handle;
     std::string path;
     std::string closeLine;  // its log line, made when it is opened
   };
-  std::map<KeyHandle, OpenedKey> handles_;
+  using Open = bool (Registry::*)(KeyHandle, const std::string&, KeyHandle*);
+
+  bool OpenThrough(Open open, const char* name, Call call, KeyHandle parent,
+                   const std::string& subkey, KeyHandle* key);
+  const std::string* PathOf(KeyHandle key) const;
+  bool ShouldFail(Call call, const std::string& target, const std::string& path = "");
+  void Record(const char* call, const std::string& path, const std::string& name = "");
+  void KeepLogRoom(size_t lines);
+
+  Registry& inner_;
+  std::vector<OpenedKey> handles_;
   std::vector<Rule> always_;
   std::map<Call, int> next_;
   std::vector<std::string> log_;
-  KeyHandle nextHandle_ = 0x1000;
   int badHandleCalls_ = 0;
 };
 

@@ -1,0 +1,99 @@
+#include "settings/memory_registry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace settings {
+namespace {
+
+const char kRoot[] = "HKEY_CURRENT_USER";
+
+bool LessNoCase(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(
+      a.begin(), a.end(), b.begin(), b.end(),
+      [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  return !LessNoCase(a, b) && !LessNoCase(b, a);
+}
+
+std::vector<std::string> SortedOnce(std::vector<std::string> names) {
+  std::stable_sort(names.begin(), names.end(), LessNoCase);
+  names.erase(std::unique(names.begin(), names.end(), EqualNoCase), names.end());
+  return names;
+}
+
+std::string FullPath(const std::string& keyPath) {
+  return keyPath.empty() ? kRoot : std::string(kRoot) + "\\" + keyPath;
+}
+
+// The set-up of a test cannot go on when the store refuses it.
+void Require(bool ok, const std::string& what) {
+  if (!ok) throw std::runtime_error("the store refused " + what);
+}
+
+}  // namespace
+
+const char* const MemoryRegistry::kPath = "/home/user/.config/osterlin/user.reg";
+
+MemoryRegistry::MemoryRegistry() : FileRegistry([] { return std::string(kPath); }, storeFiles) {}
+
+void MemoryRegistry::PutKey(const std::string& keyPath) {
+  KeyHandle key = 0;
+  Require(CreateKey(kCurrentUser, keyPath, &key), "key " + keyPath);
+  CloseKey(key);
+}
+
+void MemoryRegistry::Put(const std::string& keyPath, const std::string& name, std::uint32_t type,
+                         const std::string& data) {
+  KeyHandle key = 0;
+  Require(CreateKey(kCurrentUser, keyPath, &key), "key " + keyPath);
+  const bool set = SetValue(key, name, type, data);
+  CloseKey(key);
+  Require(set, "value " + name);
+}
+
+std::optional<RegFile::Value> MemoryRegistry::Get(const std::string& keyPath,
+                                                  const std::string& name) {
+  KeyHandle key = 0;
+  if (!OpenKey(kCurrentUser, keyPath, &key)) return std::nullopt;
+  RegFile::Value value{0, {}};
+  const QueryResult result = QueryValue(key, name, &value.type, nullptr, &value.data);
+  CloseKey(key);
+  if (result == QueryResult::Ok) return value;
+  return std::nullopt;
+}
+
+bool MemoryRegistry::HasKey(const std::string& keyPath) {
+  KeyHandle key = 0;
+  if (!OpenKey(kCurrentUser, keyPath, &key)) return false;
+  CloseKey(key);
+  return true;
+}
+
+RegFile MemoryRegistry::Parsed() const {
+  RegFile file;
+  std::string error;
+  if (!file.Parse(memory.Get(kPath), &error)) throw std::runtime_error(error);
+  return file;
+}
+
+std::vector<std::string> MemoryRegistry::ValueNames(const std::string& keyPath) const {
+  return SortedOnce(Parsed().ValueNames(FullPath(keyPath)));
+}
+
+std::vector<std::string> MemoryRegistry::SubkeyNames(const std::string& keyPath) const {
+  const std::string prefix = FullPath(keyPath) + "\\";
+  std::vector<std::string> names;
+  for (const std::string& path : Parsed().SectionPaths()) {
+    if (path.size() <= prefix.size() || !EqualNoCase(path.substr(0, prefix.size()), prefix))
+      continue;
+    const std::string rest = path.substr(prefix.size());
+    names.push_back(rest.substr(0, rest.find('\\')));
+  }
+  return SortedOnce(names);
+}
+
+}  // namespace settings
