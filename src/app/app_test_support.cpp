@@ -116,6 +116,10 @@ void ProgramTest::ExpectOnlyTheReportOf(const std::string& message) const {
   ASSERT_EQ(backend.MessageBoxes().size(), 1u);
   EXPECT_EQ(backend.MessageBoxes()[0].text, message);
   EXPECT_EQ(backend.MessageBoxes()[0].caption, "Osterlin");
+  ExpectNothingDone();
+}
+
+void ProgramTest::ExpectNothingDone() const {
   EXPECT_TRUE(backend.NewestWindow() == nullptr || !backend.NewestWindow()->Visible());
   EXPECT_EQ(CountInLog("timer 1000 started"), 0);
   EXPECT_EQ(backend.LastLoopEnd(), ui::HeadlessBackend::LoopEnd::NotRun);

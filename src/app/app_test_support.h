@@ -46,6 +46,8 @@ class ProgramTest : public ::testing::Test {
   // `message`, no window shown, no timer, no run, no merge and no position
   // written.
   void ExpectOnlyTheReportOf(const std::string& message) const;
+  // No window shown, no timer, no loop, no merge, no position stored.
+  void ExpectNothingDone() const;
 
   ui::HeadlessBackend backend;
   // Set-up and inspection go to the store, the program's calls through the
