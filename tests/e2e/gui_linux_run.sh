@@ -6,12 +6,6 @@
 # position far off the screen shows in the same place.
 source "$(dirname "$0")/gui_linux_lib.sh"
 
-# Shots of the window's place and a margin of 2 px around it, as raw RGB, by
-# the small grabber built beside these tests: it records each change far
-# quicker than a shell loop could, so every state of a window that lasts two
-# seconds is seen even on a busy machine.
-[[ -x ${OSTERLIN_GRAB:-} ]] || fail "OSTERLIN_GRAB does not name the grabber"
-
 start_xvfb 1024x768x24
 
 # The window's place on a 1024x768 screen: ((1024 - 420) / 2, (768 - 108) / 2).
@@ -24,6 +18,22 @@ HIGHLIGHT=255,255,255
 SHADOW=128,128,128
 DARK_SHADOW=64,64,64
 LIGHT=212,208,200
+
+# area_rgb FRAME OUT: the window's place and a margin of 2 px around it in
+# the screen picture FRAME, as raw RGB, rows top to bottom: what $SHOT holds.
+area_rgb() {
+  convert "$1" -crop "${AREA[2]}x${AREA[3]}+${AREA[0]}+${AREA[1]}" +repage -depth 8 "rgb:$2"
+}
+
+# changed_box A B: "LEFT TOP RIGHT BOTTOM" (right and bottom outside) of the
+# pixels that differ between the areas A and B (raw RGB); empty if none.
+changed_box() {
+  local size="${AREA[2]}x${AREA[3]}"
+  convert -size "$size" -depth 8 "rgb:$1" -size "$size" -depth 8 "rgb:$2" \
+    -compose difference -composite -colorspace gray -threshold 0 \
+    -bordercolor black -border 1 -format '%@' info: |
+    awk -F '[x+]' '$1 > 0 && $2 > 0 { print $3 - 1, $4 - 1, $3 - 1 + $1, $4 - 1 + $2 }'
+}
 
 # window_pixel X Y: the colour at (X, Y) of the window in $SHOT.
 window_pixel() {
@@ -82,29 +92,58 @@ check_captions() {
     fail "the maker caption reaches past its right edge"
 }
 
+# window_gone: the area looks as it did before the program started.
+window_gone() {
+  screen_shot "$E2E_TMP/now.xwd"
+  area_rgb "$E2E_TMP/now.xwd" "$E2E_TMP/now"
+  cmp -s "$E2E_TMP/now" "$E2E_TMP/empty"
+}
+
+# find_states: from the pictures of the run, in order, WORKING (the window as
+# it stood until the first tick) and DONE (the window after it). Pictures
+# with the window mapped but not yet painted are passed over; the first
+# painted one must show the start caption, and the start caption must not
+# come back once it has gone.
+find_states() {
+  local frame
+  WORKING="" DONE=""
+  for frame in "$E2E_TMP"/frames/*.xwd; do
+    SHOT=${frame%.xwd}.rgb
+    area_rgb "$frame" "$SHOT"
+    if [[ -z $WORKING ]]; then
+      window_painted || continue
+      start_caption_shown || fail "the window did not show the start caption first"
+      WORKING=$SHOT
+    elif [[ -z $DONE ]] && window_painted && start_caption_shown; then
+      WORKING=$SHOT  # the start caption still, perhaps after a redraw
+    elif [[ -z $DONE ]]; then
+      DONE=$SHOT
+    elif window_painted && start_caption_shown; then
+      fail "the start caption came back in $frame"
+    fi
+  done
+  [[ -n $WORKING ]] || fail "the window was not painted; $(program_state)"
+  [[ -n $DONE ]] || fail "the window did not change after the start caption; $(program_state)"
+}
+
 run_once() {
   echo "run $1" >&2
   make_aircraft
-  rm -f "$E2E_TMP"/state*
-  local empty=$E2E_TMP/empty
-  "$OSTERLIN_GRAB" shot "${AREA[@]}" "$empty" || fail "no shot of the empty screen"
+  rm -rf "$E2E_TMP/frames"
+  screen_shot "$E2E_TMP/empty.xwd"
+  area_rgb "$E2E_TMP/empty.xwd" "$E2E_TMP/empty"
   start_program
 
-  # The screen's next states, recorded without a gap while the program runs:
+  # The screen's pictures, recorded without a gap while the program runs:
   # the window (perhaps mapped a moment before it is painted), then its
   # caption at the first tick, then the window gone.
-  "$OSTERLIN_GRAB" states "${AREA[@]}" "$empty" 3 "$E2E_TMP/state" ||
-    fail "the screen changed less than three times; $(program_state)"
-  local working=$E2E_TMP/state1 done=$E2E_TMP/state2
+  record_frames "$E2E_TMP/frames"
+  find_states
+  local working=$WORKING done=$DONE
   SHOT=$working
-  if ! window_painted; then
-    working=$E2E_TMP/state2 done=$E2E_TMP/state3
-    SHOT=$working
-  fi
-  window_painted || fail "the window was not painted"
   # Exactly 420x108 at (LEFT, TOP): all of it changed, none of the margin.
   local covers
-  covers=$("$OSTERLIN_GRAB" box "${AREA[2]}" "$empty" "$SHOT")
+  covers=$(changed_box "$E2E_TMP/empty" "$SHOT")
   [[ $covers == "$MARGIN $MARGIN $((MARGIN + 420)) $((MARGIN + 108))" ]] ||
     fail "the window covers $covers of the area around ($LEFT, $TOP), not all of 420x108"
 
@@ -122,6 +161,7 @@ run_once() {
 
   wait_program_exit
   ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
+  wait_for 30 window_gone || fail "the window stayed after the program ended"
   cmp "$AIRCRAFT/aircraft.cfg" "$E2E_TMP/expected.cfg" || fail "aircraft.cfg is not the merge"
   [[ ! -e "$AIRCRAFT/core_tmp.cfg" ]] || fail "core_tmp.cfg left behind"
   [[ $(store_value Program) == "\"Program\"=\"$(realpath "$AIRCRAFT/Osterlin")\"" ]] ||

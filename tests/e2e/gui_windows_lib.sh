@@ -8,41 +8,6 @@ source "$here/lib.sh"
 # shellcheck source=../../scripts/wine-env
 source "$here/../../scripts/wine-env"
 
-# start_xvfb_framebuffer WxHxD: like start_xvfb, and the server keeps its
-# screen in the file $FRAMEBUFFER (XWD), which a copy reads in a moment: far
-# quicker than asking the server for a screenshot, so that a one-second state
-# of the window cannot slip between two looks. The file would hold the
-# pointer too, so the server draws none.
-start_xvfb_framebuffer() {
-  local fifo="$E2E_TMP/displayfd" display
-  mkdir -p "$E2E_TMP/fb"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$1" -fbdir "$E2E_TMP/fb" -nocursor -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  E2E_PIDS+=($!)
-  read -r -t 60 display <"$fifo" || fail "Xvfb did not start"
-  export DISPLAY=":$display"
-  FRAMEBUFFER=$E2E_TMP/fb/Xvfb_screen0
-  wait_for 60 xdpyinfo >/dev/null 2>&1 || fail "Xvfb at $DISPLAY does not answer"
-}
-
-# record_frames DIR: until the program ends, saves every new picture of the
-# screen as DIR/NNNN.xwd, in order (an unchanged screen is not saved again).
-record_frames() {
-  local dir=$1 n=0 deadline=$((SECONDS + 120))
-  mkdir -p "$dir"
-  : >"$dir/last"
-  while ! program_ended && ((SECONDS < deadline)); do
-    cp "$FRAMEBUFFER" "$dir/next"
-    if ! cmp -s "$dir/next" "$dir/last"; then
-      cp "$dir/next" "$dir/$(printf %04d $n).xwd"
-      mv "$dir/next" "$dir/last"
-      n=$((n + 1))
-    fi
-    sleep 0.02
-  done
-  rm -f "$dir/next" "$dir/last"
-}
-
 # The form's font is "MS Sans Serif", whose text height (13 at 96 DPI) the
 # layout's scaling compares with. Wine keeps that font with its own fonts; a
 # prefix booted by the 64-bit loader alone may not have them in C:\windows\Fonts,

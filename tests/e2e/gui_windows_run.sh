@@ -12,7 +12,7 @@ exe=${1:?usage: gui_windows_run.sh Osterlin.exe}
 # shellcheck source=gui_windows_lib.sh
 source "$(dirname "$0")/gui_windows_lib.sh"
 
-start_xvfb_framebuffer 1024x768x24
+start_xvfb 1024x768x24
 new_prefix
 make_aircraft "$exe"
 

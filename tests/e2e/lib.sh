@@ -34,22 +34,52 @@ wait_for() {
   done
 }
 
-# start_xvfb [WxHxD]: starts a private X server and exports DISPLAY.
+# start_xvfb [WxHxD]: starts a private X server and exports DISPLAY. The
+# server keeps its screen in the file $FRAMEBUFFER (XWD), the one way these
+# tests look at what is shown: a copy of it takes a moment, far quicker than
+# asking the server for a screenshot, so that a state of a window that lasts
+# a second cannot slip between two looks. The server draws no pointer, which
+# the file would hold too.
 start_xvfb() {
   local screen=${1:-1024x768x24}
   local fifo="$E2E_TMP/displayfd"
+  mkdir -p "$E2E_TMP/fb"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -fbdir "$E2E_TMP/fb" -nocursor -nolisten tcp \
+    3>"$fifo" >/dev/null 2>&1 &
   E2E_PIDS+=($!)
   local display
   read -r -t 60 display <"$fifo" || fail "Xvfb did not start"
   export DISPLAY=":$display"
+  FRAMEBUFFER=$E2E_TMP/fb/Xvfb_screen0
   wait_for 60 xdpyinfo >/dev/null 2>&1 || fail "Xvfb at $DISPLAY does not answer"
 }
 
-# screenshot FILE: the whole screen as PNG.
-screenshot() {
-  import -window root "$1"
+# screen_shot FILE: the screen as it is now (XWD).
+screen_shot() {
+  cp "$FRAMEBUFFER" "$1"
+}
+
+# record_frames DIR: until the program ends (program_ended, of the sourcing
+# script), saves every new picture of the screen as DIR/NNNN.xwd, in order.
+# A picture counts once the screen still holds it at the next look: a copy
+# taken while the server was drawing, half old and half new, is gone by then
+# and is never saved.
+record_frames() {
+  local dir=$1 n=0 fresh="" deadline=$((SECONDS + 120))
+  mkdir -p "$dir"
+  : >"$dir/look"
+  while ! program_ended && ((SECONDS < deadline)); do
+    if ! cmp -s "$FRAMEBUFFER" "$dir/look"; then
+      screen_shot "$dir/look"
+      fresh=yes
+    elif [[ -n $fresh ]]; then
+      cp "$dir/look" "$dir/$(printf %04d $n).xwd"
+      n=$((n + 1)) fresh=""
+    fi
+    sleep 0.02
+  done
+  rm -f "$dir/look"
 }
 
 # pixel FILE X Y: prints the colour at (X, Y) as "R,G,B" (0-255).
