@@ -117,12 +117,11 @@ bool Contains(const std::vector<std::string>& failed, const char* name) {
 }
 
 // After one run: aircraft.cfg holds its old bytes or the backup's, as the
-// outcome says; the backup is gone only after a restore; nothing else left.
-void CheckRestore(const RestoreCase& c, const MergeOutcome& outcome, const files::FaultFileOps& ops,
-                  const ConfigFileSet& files) {
+// outcome says; the backup is gone only after a restore.
+void CheckRestoredOrNot(const RestoreCase& c, const MergeOutcome& outcome, bool deleteFailed,
+                        const ConfigFileSet& files) {
   const Bytes aircraft = TestFolder::Get(files.AircraftCfgPath);
   const Bytes backup = TestFolder::Get(files.AircraftCfgPath + ".bak");
-  const bool deleteFailed = Contains(ops.Failed(), "Delete");
   if (outcome.Rebuilt()) {
     EXPECT_EQ(aircraft, c.backup);
     EXPECT_EQ(backup.has_value(), !outcome.leftover.empty());
@@ -134,6 +133,13 @@ void CheckRestore(const RestoreCase& c, const MergeOutcome& outcome, const files
     EXPECT_EQ(backup, c.backup);
     EXPECT_FALSE(outcome.path.empty() || outcome.action.empty());
   }
+}
+
+// ... and neither the temp nor the lock is left.
+void CheckRestore(const RestoreCase& c, const MergeOutcome& outcome, const files::FaultFileOps& ops,
+                  const ConfigFileSet& files) {
+  const bool deleteFailed = Contains(ops.Failed(), "Delete");
+  CheckRestoredOrNot(c, outcome, deleteFailed, files);
   if (!deleteFailed) {
     EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath + ".tmp"), std::nullopt);
   }
