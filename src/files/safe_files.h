@@ -82,8 +82,6 @@ class Replacement {
   // The temp, open for writing.
   File& Out() { return *out_; }
   const std::string& TempPath() const { return tempPath_; }
-  // The file that will be replaced, after links.
-  const std::string& TargetPath() const { return target_; }
 
   // Makes the temp durable and puts it in the target's place in one atomic
   // step. A read-only target is left alone, and so is a missing one when
