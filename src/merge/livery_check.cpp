@@ -128,23 +128,26 @@ const char* LiveryScan::Collect(const char* from, const char* end) {
   return lf + 1;
 }
 
+// Whether only blanks stand between the line's start and `at`, looking back
+// no further than `from` (where the line under way is as blanksOnly_ says).
+bool LiveryScan::OnlyBlanksBefore(const char* from, const char* at) const {
+  while (at > from && IsBlank(at[-1])) --at;
+  return at > from ? at[-1] == '\n' : blanksOnly_;
+}
+
 // Passes over lines that cannot start a section, to the next '[' that
 // begins a line after blanks; returns where the scan goes on.
 const char* LiveryScan::SkipToSection(const char* from, const char* end) {
   for (const char* next = from; next < end; ++next) {
     next = static_cast<const char*>(std::memchr(next, '[', end - next));
     if (next == nullptr) break;
-    const char* blanks = next;
-    while (blanks > from && IsBlank(blanks[-1])) --blanks;
-    if (blanks > from ? blanks[-1] == '\n' : blanksOnly_) {
+    if (OnlyBlanksBefore(from, next)) {
       number_ += CountLineEnds(from, static_cast<size_t>(next - from));
       collecting_ = true;
       return next;
     }
   }
-  const char* blanks = end;
-  while (blanks > from && IsBlank(blanks[-1])) --blanks;
-  if (blanks > from) blanksOnly_ = blanks[-1] == '\n';
+  blanksOnly_ = OnlyBlanksBefore(from, end);
   number_ += CountLineEnds(from, static_cast<size_t>(end - from));
   return end;
 }

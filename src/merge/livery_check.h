@@ -63,6 +63,7 @@ class LiveryScan : public files::File {
  private:
   const char* Collect(const char* from, const char* end);
   const char* SkipToSection(const char* from, const char* end);
+  bool OnlyBlanksBefore(const char* from, const char* at) const;
   void EndLine();
 
   LiveryReader reader_;
