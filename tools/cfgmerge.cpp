@@ -242,11 +242,9 @@ int Merge(const merge::ConfigFileSet& files, const Options& options, files::File
   const auto findings = merge::FindLiveryFaults(liveries.Liveries(), files, files::RealFileOps());
   if (options.dryRun) PrintDryRun(files, report, options.backup);
   if (options.dryRun || options.verbose) PrintLiveries(std::cout, files, liveries.Liveries());
-  if (options.dryRun) {
-    PrintFindings(std::cout, files, findings, "");
-  } else {
-    PrintFindings(std::cerr, files, findings, "warning: ");
-  }
+  // In a dry run they are part of the report; a merge warns of them.
+  PrintFindings(options.dryRun ? std::cout : std::cerr, files, findings,
+                options.dryRun ? "" : "warning: ");
   return kRebuilt;
 }
 
