@@ -43,12 +43,30 @@ start_program() {
 
 program_ended() { ! process_alive "$PROGRAM"; }
 
-# program_state: for failure messages, whether the program still runs and
-# what it wrote to stderr.
+# program_state: for failure messages, whether the program still runs, the
+# windows shown, where a running program is (its stack) and what it wrote to
+# stderr.
 program_state() {
   if program_ended; then echo -n "the program has ended"; else echo -n "the program runs"; fi
+  echo -n "; windows shown: $(shown_window_names)"
+  program_ended || echo -n "; its stack: $(stack_of "$PROGRAM")"
   [[ -s "$E2E_TMP/stderr" ]] && echo -n "; stderr: $(head -c 2000 "$E2E_TMP/stderr")"
   echo
+}
+
+# shown_window_names: the titles of the mapped windows, quoted, or "none".
+shown_window_names() {
+  local id names=""
+  for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    names+="\"$(xdotool getwindowname "$id" 2>/dev/null)\" "
+  done
+  echo -n "${names:-none}"
+}
+
+# stack_of PID: the functions each thread of PID is in, innermost first.
+stack_of() {
+  timeout 60 gdb -nx -batch -p "$1" -ex 'thread apply all bt 20' 2>/dev/null |
+    awk '/^#/ { printf "%s | ", $0 }' || true
 }
 
 # wait_program_exit: waits (generously) for the program to end and sets

@@ -9,6 +9,7 @@ E2E_PIDS=()
 e2e_cleanup() {
   local pid
   for pid in "${E2E_PIDS[@]}"; do
+    process_alive "$pid" || continue  # its number may be another's by now
     kill "$pid" 2>/dev/null || true
     kill -CONT "$pid" 2>/dev/null || true  # a stopped process takes the signal once continued
   done
@@ -87,7 +88,13 @@ pixel() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
 }
 
-# process_alive PID
+# process_alive PID: whether PID is a process this test started that has not
+# ended. Process numbers come round again, soon where the system has few of
+# them (32768 on some machines) and tests start many programs: a number
+# still in use may be another test's process by now, which is not a child
+# of this shell.
 process_alive() {
-  kill -0 "$1" 2>/dev/null
+  local parent state
+  read -r parent state < <(ps -o ppid=,stat= -p "$1" 2>/dev/null) || return 1
+  [[ $parent == "$$" && $state != Z* ]]
 }

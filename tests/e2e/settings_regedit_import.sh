@@ -33,7 +33,8 @@ wineserver_cmd -w
 
 bin=$(printf 'AB%.0s' {1..100})
 for key in Osterlin OsterlinLF; do
-  out=$("$WINE" reg query "HKCU\\Software\\Tarnwick\\$key") || fail "reg query $key"
+  out=$("$WINE" reg query "HKCU\\Software\\Tarnwick\\$key" 2>"$E2E_TMP/reg.err") ||
+    fail "reg query $key: status $?: $out$(cat "$E2E_TMP/reg.err")"
   out=${out//$'\r'/}
   for line in \
     "    Program    REG_SZ    /opt/Osterlin/Osterlin" \
