@@ -24,13 +24,15 @@ fail() {
 }
 
 # wait_for SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds;
-# fails the test when SECONDS pass first.
+# fails the test when it has slept SECONDS in all between tries. The bound
+# counts the pauses, not the clock: a virtual machine its host holds still
+# for a while finds the clock moved on when it runs again, and a bound read
+# off the clock would be spent before the program waited for ran at all.
 wait_for() {
-  local limit=$1
+  local pauses_left=$(($1 * 20))
   shift
-  local deadline=$((SECONDS + limit))
   until "$@"; do
-    ((SECONDS < deadline)) || return 1
+    ((pauses_left-- > 0)) || return 1
     sleep 0.05
   done
 }
