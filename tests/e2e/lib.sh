@@ -42,13 +42,15 @@ wait_for() {
 # tests look at what is shown: a copy of it takes a moment, far quicker than
 # asking the server for a screenshot, so that a state of a window that lasts
 # a second cannot slip between two looks. The server draws no pointer, which
-# the file would hold too.
+# the file would hold too. It never resets: by default it starts afresh (its
+# screen file too) whenever its last client leaves, as each look for a window
+# does, and a program that connects meanwhile finds no display.
 start_xvfb() {
   local screen=${1:-1024x768x24}
   local fifo="$E2E_TMP/displayfd"
   mkdir -p "$E2E_TMP/fb"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$screen" -fbdir "$E2E_TMP/fb" -nocursor -nolisten tcp \
+  Xvfb -displayfd 3 -screen 0 "$screen" -fbdir "$E2E_TMP/fb" -nocursor -noreset -nolisten tcp \
     3>"$fifo" >/dev/null 2>&1 &
   E2E_PIDS+=($!)
   local display
