@@ -48,19 +48,10 @@ program_ended() { ! process_alive "$PROGRAM"; }
 # stderr.
 program_state() {
   if program_ended; then echo -n "the program has ended"; else echo -n "the program runs"; fi
-  echo -n "; windows shown: $(shown_window_names)"
+  echo -n "; windows shown: $(window_names $(visible_windows))"
   program_ended || echo -n "; its stack: $(stack_of "$PROGRAM")"
   [[ -s "$E2E_TMP/stderr" ]] && echo -n "; stderr: $(head -c 2000 "$E2E_TMP/stderr")"
   echo
-}
-
-# shown_window_names: the titles of the mapped windows, quoted, or "none".
-shown_window_names() {
-  local id names=""
-  for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
-    names+="\"$(xdotool getwindowname "$id" 2>/dev/null)\" "
-  done
-  echo -n "${names:-none}"
 }
 
 # stack_of PID: the functions each thread of PID is in, innermost first.
@@ -87,9 +78,4 @@ store_value() {
     /^\[/ { inside = ($0 == "[HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin]"); next }
     inside && index($0, name "=") == 1 { print }
   ' "$STORE"
-}
-
-# visible_windows NAME: ids of the mapped windows whose title holds NAME.
-visible_windows() {
-  xdotool search --onlyvisible --name "$1" 2>/dev/null || true
 }

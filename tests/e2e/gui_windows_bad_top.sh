@@ -33,7 +33,7 @@ xdotool key Return
 nothing_else_shown_until_end() {
   local others
   others=$(visible_windows | grep -vx "$box" || true)
-  [[ -z $others ]] || fail "another window appeared: $(xargs -r -n1 xdotool getwindowname <<<"$others")"
+  [[ -z $others ]] || fail "another window appeared: $(window_names $others)"
   program_ended
 }
 wait_for 120 nothing_else_shown_until_end || fail "the program did not end"

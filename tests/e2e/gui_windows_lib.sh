@@ -107,8 +107,3 @@ reg_string() {
   iconv -f UTF-16LE -t UTF-8 "$file" | tr -d '\r' |
     sed -n "s/^\"$1\"=\"\(.*\)\"$/\1/p" | sed 's/\\\\/\\/g'
 }
-
-# visible_windows [NAME-REGEX]: the ids of the visible top-level windows.
-visible_windows() {
-  xdotool search --onlyvisible --name "${1:-.}" 2>/dev/null || true
-}

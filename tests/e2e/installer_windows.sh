@@ -137,7 +137,7 @@ E2E_PIDS+=("$PROGRAM")
 # in it (its default button).
 press_return() {
   shown() { [[ -n $(visible_windows "$1") ]]; }
-  wait_for 120 shown "$1" || fail "no window '$1'; windows: $(visible_windows | xargs -r -n1 xdotool getwindowname)"
+  wait_for 120 shown "$1" || fail "no window '$1'; windows: $(window_names $(visible_windows))"
   xdotool windowfocus --sync "$(visible_windows "$1" | head -1)"
   xdotool key Return
 }

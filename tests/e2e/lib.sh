@@ -87,6 +87,22 @@ record_frames() {
   rm -f "$dir/look"
 }
 
+# visible_windows [NAME-REGEX]: the ids of the mapped windows whose title
+# matches NAME-REGEX; of all that have a title when none is given.
+visible_windows() {
+  xdotool search --onlyvisible --name "${1:-.}" 2>/dev/null || true
+}
+
+# window_names ID...: the titles of those windows, quoted, for failure
+# messages; "none" when there are none.
+window_names() {
+  local id names=""
+  for id in "$@"; do
+    names+="\"$(xdotool getwindowname "$id" 2>/dev/null)\" "
+  done
+  echo -n "${names:-none}"
+}
+
 # pixel FILE X Y: prints the colour at (X, Y) as "R,G,B" (0-255).
 pixel() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
