@@ -69,12 +69,13 @@ screen_shot() {
 # script), saves every new picture of the screen as DIR/NNNN.xwd, in order.
 # A picture counts once the screen still holds it at the next look: a copy
 # taken while the server was drawing, half old and half new, is gone by then
-# and is never saved.
+# and is never saved. Like wait_for, it gives up after pauses that add up to
+# 120 s, whatever the clock says.
 record_frames() {
-  local dir=$1 n=0 fresh="" deadline=$((SECONDS + 120))
+  local dir=$1 n=0 fresh="" pauses_left=6000
   mkdir -p "$dir"
   : >"$dir/look"
-  while ! program_ended && ((SECONDS < deadline)); do
+  while ! program_ended && ((pauses_left-- > 0)); do
     if ! cmp -s "$FRAMEBUFFER" "$dir/look"; then
       screen_shot "$dir/look"
       fresh=yes
