@@ -315,6 +315,16 @@ TEST(Backup, ReadOnlyBackupIsRefusedAndNothingChanges) {
   EXPECT_EQ(TestFolder::Get(backup + ".tmp"), std::nullopt);
 }
 
+// A run that did not get the lock says why, and changes nothing.
+void ExpectLockFailedUnchanged(const MergeOutcome& outcome, const ConfigFileSet& files,
+                               const std::string& cause) {
+  EXPECT_EQ(outcome.status, MergeStatus::LockFailed);
+  EXPECT_EQ(outcome.Describe(),
+            files.AircraftCfgPath + ".lock: could not be locked (" + cause + ")");
+  EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), kAircraftOld);
+  EXPECT_EQ(TestFolder::Get(files.TempCfgPath), kMissing);
+}
+
 // Whoever holds the lock keeps a second run out; the second run gives up
 // after its wait and changes nothing, and the lock file goes with its holder.
 TEST(Lock, SecondRunWaitsThenGivesUpUnchanged) {
@@ -327,12 +337,8 @@ TEST(Lock, SecondRunWaitsThenGivesUpUnchanged) {
   ASSERT_TRUE(RealFileOps().TryLock(lockPath, &held).Ok());
   MergeOptions options;
   options.lockWaitMs = 100;
-  const MergeOutcome outcome = RunMerge(files, RealFileOps(), options).outcome;
-  EXPECT_EQ(outcome.status, MergeStatus::LockFailed);
-  EXPECT_EQ(outcome.Describe(),
-            lockPath + ": could not be locked (held by another program; gave up after 100 ms)");
-  EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), kAircraftOld);
-  EXPECT_EQ(TestFolder::Get(files.TempCfgPath), std::nullopt);
+  ExpectLockFailedUnchanged(RunMerge(files, RealFileOps(), options).outcome, files,
+                            "held by another program; gave up after 100 ms");
   held.reset();
   EXPECT_EQ(TestFolder::Get(lockPath), std::nullopt);
   EXPECT_TRUE(MergeConfiguration(files).Rebuilt());
@@ -374,26 +380,27 @@ TEST(Lock, TakersNeverOverlapAndLeaveNothingBehind) {
       << "a lock file, or one moved aside, stayed";
 }
 
+// An aircraft.cfg and a core.cfg to merge, in the folder of `files`.
+void PutOldAircraftAndCore(const ConfigFileSet& files) {
+  TestFolder::Put(files.AircraftCfgPath, kAircraftOld);
+  TestFolder::Put(files.CoreCfgPath, kCoreCrLf);
+}
+
 // A folder holding files at the lock's name may hold somebody's files: it
 // stays as it is, and the run fails at once, saying why.
 TEST(Lock, FolderHoldingFilesInTheWayStaysAndTheRunSaysWhy) {
   TestFolder folder;
   const ConfigFileSet& files = folder.Files();
-  TestFolder::Put(files.AircraftCfgPath, kAircraftOld);
-  TestFolder::Put(files.CoreCfgPath, kCoreCrLf);
+  PutOldAircraftAndCore(files);
   const std::string lockPath = files.AircraftCfgPath + ".lock";
   std::filesystem::create_directory(lockPath);
   const std::string kept = (std::filesystem::path(lockPath) / "kept.cfg").string();
   TestFolder::Put(kept, "somebody's"s);
   MergeOptions options;
   options.lockWaitMs = 0;
-  const MergeOutcome outcome = RunMerge(files, RealFileOps(), options).outcome;
-  EXPECT_EQ(outcome.status, MergeStatus::LockFailed);
-  EXPECT_EQ(outcome.Describe(),
-            lockPath + ": could not be locked (a folder that is not empty is in the way)");
+  ExpectLockFailedUnchanged(RunMerge(files, RealFileOps(), options).outcome, files,
+                            "a folder that is not empty is in the way");
   EXPECT_EQ(TestFolder::Get(kept), "somebody's");
-  EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), kAircraftOld);
-  EXPECT_EQ(TestFolder::Get(files.TempCfgPath), kMissing);
 }
 
 // Where the file system cannot lock at all (NFS without its lock daemon),
@@ -402,8 +409,7 @@ TEST(Lock, FolderHoldingFilesInTheWayStaysAndTheRunSaysWhy) {
 TEST(NoLocks, MergeBackupAndRestoreGoOnAndSaySo) {
   TestFolder folder;
   const ConfigFileSet& files = folder.Files();
-  TestFolder::Put(files.AircraftCfgPath, kAircraftOld);
-  TestFolder::Put(files.CoreCfgPath, kCoreCrLf);
+  PutOldAircraftAndCore(files);
   files::FaultFileOps ops(RealFileOps());
   ops.AnswerEvery("TryLock", files::Status::Unsupported("No locks available"));
   const std::string lockPath = files.AircraftCfgPath + ".lock";

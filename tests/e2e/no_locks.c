@@ -29,11 +29,3 @@ int fcntl(int fd, int cmd, ...) {
   va_end(args);
   return result;
 }
-
-int fcntl64(int fd, int cmd, ...) {
-  va_list args;
-  va_start(args, cmd);
-  const int result = Call("fcntl64", fd, cmd, args);
-  va_end(args);
-  return result;
-}
