@@ -7,6 +7,9 @@ set_tests_properties(cfgmerge_e2e PROPERTIES TIMEOUT 300)
 add_test(NAME cfgmerge_liveries
   COMMAND bash ${merge_e2e}/merge_liveries.sh $<TARGET_FILE:cfgmerge> ${PROJECT_SOURCE_DIR}/examples)
 set_tests_properties(cfgmerge_liveries PROPERTIES TIMEOUT 300)
+# Another run holding the lock, taken as cfgmerge takes it.
+add_executable(hold_lock e2e/hold_lock.cpp)
+target_link_libraries(hold_lock PRIVATE osterlin_files osterlin_options)
 # Hostile folders; fewer pairs of runs at once where each run costs more
 # (under Wine a process start takes a second, sanitizers slow each run).
 if(CMAKE_CROSSCOMPILING)
@@ -18,10 +21,34 @@ else()
 endif()
 add_test(NAME cfgmerge_hostile
   COMMAND bash ${merge_e2e}/merge_hostile.sh $<TARGET_FILE:cfgmerge> ${PROJECT_SOURCE_DIR}/examples
-          ${_pairs})
+          ${_pairs} $<TARGET_FILE:hold_lock>)
 set_tests_properties(cfgmerge_hostile PROPERTIES TIMEOUT 600)
 if(NOT CMAKE_CROSSCOMPILING)
   # Killing at random moments needs POSIX signals: Linux only.
   add_test(NAME cfgmerge_crash COMMAND bash ${merge_e2e}/merge_crash.sh $<TARGET_FILE:cfgmerge>)
   set_tests_properties(cfgmerge_crash PROPERTIES TIMEOUT 300)
+  # A file system that cannot lock, made so for cfgmerge alone by a library
+  # preloaded into it (plain C, without sanitizers).
+  add_library(no_locks MODULE e2e/no_locks.c)
+  add_test(NAME cfgmerge_no_locks
+    COMMAND bash ${merge_e2e}/merge_no_locks.sh $<TARGET_FILE:cfgmerge> $<TARGET_FILE:no_locks>
+            ${PROJECT_SOURCE_DIR}/examples)
+  set_tests_properties(cfgmerge_no_locks PROPERTIES TIMEOUT 300)
+else()
+  # The Linux build beside this one under Wine, in two prefixes, on one
+  # folder at once. The Linux cfgmerge is built here from the same sources
+  # with the machine's own compiler, in a build of its own.
+  set(_native ${CMAKE_BINARY_DIR}/native)
+  add_custom_command(OUTPUT ${_native}/build.ninja
+    COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${_native} -G Ninja
+            -DCMAKE_BUILD_TYPE=Release -DOSTERLIN_GUI=OFF
+    COMMENT "Configuring the Linux build of cfgmerge, to run beside this one")
+  add_custom_target(native_cfgmerge ALL
+    COMMAND ${CMAKE_COMMAND} --build ${_native} --target cfgmerge hold_lock
+    DEPENDS ${_native}/build.ninja
+    COMMENT "Building the Linux cfgmerge, to run beside this one")
+  add_test(NAME cfgmerge_cross_build
+    COMMAND bash ${merge_e2e}/merge_cross_build.sh $<TARGET_FILE:cfgmerge>
+            $<TARGET_FILE:hold_lock> ${_native}/tools/cfgmerge ${_native}/tests/hold_lock ${_pairs})
+  set_tests_properties(cfgmerge_cross_build PROPERTIES TIMEOUT 600)
 endif()

@@ -34,7 +34,8 @@ const char kUsage[] =
     "The new text is made in DIR/core_tmp.cfg and then replaces aircraft.cfg in\n"
     "one step, so aircraft.cfg always holds either its old text or the new one.\n"
     "Runs on one aircraft.cfg take turns; one that waits more than 10 s for\n"
-    "another gives up.\n"
+    "another gives up. Where the file system cannot lock, a warning says so\n"
+    "and the run goes on without the lock.\n"
     "\n"
     "The liveries that the kept lines list ([fltsim.0], [fltsim.1], ...) are\n"
     "checked on the way: numbers from 0 without gaps or repeats, a title= in\n"
@@ -196,6 +197,11 @@ int NotRebuilt(const merge::MergeOutcome& outcome) {
   return kNotRebuilt;
 }
 
+// A run on a file system that cannot lock says so, once.
+void WarnIfUnlocked(const merge::MergeOutcome& outcome) {
+  if (!outcome.unlocked.empty()) Report("warning: " + outcome.unlocked + "; went on without it");
+}
+
 // One FILE:LINE: line; `kind` is "" or, e.g., "warning: ".
 void PrintLine(std::ostream& out, const merge::ConfigFileSet& files, uint64_t line,
                const char* kind, const std::string& message) {
@@ -237,6 +243,7 @@ int Merge(const merge::ConfigFileSet& files, const Options& options, files::File
   mergeOptions.backup = options.backup;
   mergeOptions.headCopy = &liveries;
   const merge::MergeReport report = merge::RunMerge(files, ops, mergeOptions);
+  WarnIfUnlocked(report.outcome);
   if (!report.outcome.Rebuilt()) return NotRebuilt(report.outcome);
   // Asked of the real files: an interruption now must not read as missing folders.
   const auto findings = merge::FindLiveryFaults(liveries.Liveries(), files, files::RealFileOps());
@@ -261,6 +268,7 @@ int Check(const merge::ConfigFileSet& files, const Options& options, files::File
 
 int Restore(const merge::ConfigFileSet& files, files::FileOps& ops) {
   const merge::MergeOutcome outcome = merge::RestoreBackup(files, ops);
+  WarnIfUnlocked(outcome);
   if (!outcome.Rebuilt()) return NotRebuilt(outcome);
   if (!outcome.leftover.empty()) Report("warning: could not remove " + outcome.leftover);
   return kRebuilt;

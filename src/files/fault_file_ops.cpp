@@ -1,5 +1,7 @@
 #include "files/fault_file_ops.h"
 
+#include <utility>
+
 namespace files {
 
 void FaultFileOps::FailAt(int n, bool sticky) {
@@ -9,8 +11,17 @@ void FaultFileOps::FailAt(int n, bool sticky) {
   failed_.clear();
 }
 
+void FaultFileOps::AnswerEvery(const std::string& call, Status status) {
+  answered_ = call;
+  answer_ = std::move(status);
+}
+
 Status FaultFileOps::Check(const char* call) {
   ++calls_;
+  if (call == answered_) {
+    failed_.push_back(call);
+    return answer_;
+  }
   const bool inject = failAt_ > 0 && (calls_ == failAt_ || (sticky_ && calls_ > failAt_));
   if (!inject) return Status();
   failed_.push_back(call);

@@ -17,6 +17,10 @@ class FaultFileOps : public FileOpsFilter {
   // Fails call number `n` (1-based; 0 fails none), and with `sticky` every
   // later call too. Resets the count and the record of failures.
   void FailAt(int n, bool sticky);
+  // Every call named `call` ("TryLock", ...) answers `status` from now on,
+  // as a system that always refuses it would (a file system without locks:
+  // Unsupported); recorded among the failures.
+  void AnswerEvery(const std::string& call, Status status);
   int Calls() const { return calls_; }
   // The names of the calls that were failed, in order ("Write", "Delete", ...).
   const std::vector<std::string>& Failed() const { return failed_; }
@@ -25,6 +29,8 @@ class FaultFileOps : public FileOpsFilter {
   Status Check(const char* call) override;
 
  private:
+  std::string answered_;  // the call that AnswerEvery answers, if any
+  Status answer_;
   int failAt_ = 0;
   bool sticky_ = false;
   int calls_ = 0;

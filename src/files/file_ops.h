@@ -30,11 +30,24 @@ class File {
   virtual Status Sync() = 0;
   // Closes the file; a last buffered write may fail here.
   virtual Status Close() = 0;
+  // Puts this file, made by CreateExclusive, written and synced, in the place
+  // of `target` in one atomic step that is on the disk when this returns, and
+  // closes it. It is this very file that takes the place, never whatever else
+  // now has the name it was made under: when that name no longer leads to
+  // it, nothing changes and the result is NotFound. `target` is replaced as
+  // it is, so callers resolve links first. What is no file on a disk (a
+  // stream that only takes what is written) cannot take a file's place.
+  virtual Status Replace(const std::string& /*target*/) {
+    return Status::Failed("not a file that can take another's place");
+  }
 };
 
-// An exclusive lock on a lock file, held until destroyed. The lock file
-// exists only while a lock on it is held (a crash may leave it behind, which
-// does no harm: the next run takes it and removes it).
+// An exclusive lock on a lock file, held until destroyed: a record lock on
+// its first byte, which every build of the program takes the same way (the
+// Linux build, the Windows build, that build under Wine in any prefix), so
+// that all of them exclude one another. The lock file exists only while a
+// lock on it is held (a crash may leave it behind, which does no harm: the
+// next run takes it and removes it).
 class FileLock {
  public:
   virtual ~FileLock() = default;
@@ -69,14 +82,14 @@ class FileOps {
   // The file that `path` names once every link is followed: `path` itself
   // when it is no link, or when the link leads nowhere.
   virtual Status ResolveLinks(const std::string& path, std::string* resolved) = 0;
-  // Puts the file `from` in the place of `to` in one atomic step that is on
-  // the disk when this returns. `to` is replaced as it is, so callers resolve
-  // links first.
-  virtual Status Replace(const std::string& from, const std::string& to) = 0;
   // Removes the name `path` (a link, not what it names; a read-only file too).
   virtual Status Delete(const std::string& path) = 0;
   // Takes the lock file `path`, creating it, without waiting: Busy while
-  // another program holds it. See LockWithin() for a bounded wait.
+  // another program holds it; Unsupported, leaving no lock file, where the
+  // file system cannot lock at all. Whatever is left at `path` that no
+  // running program can hold (a link, a FIFO, a socket, an empty folder, a
+  // read-only file) is removed first, never followed. See LockWithin() for a
+  // bounded wait.
   virtual Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
   // Waits between two tries of something that was busy.
   virtual void Sleep(int milliseconds) = 0;

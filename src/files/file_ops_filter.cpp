@@ -27,6 +27,10 @@ class FilteredFile : public File {
     const Status closed = inner_->Close();
     return status.Ok() ? closed : status;
   }
+  Status Replace(const std::string& target) override {
+    const Status status = filter_.Check("Replace");
+    return status.Ok() ? inner_->Replace(target) : status;
+  }
 
  private:
   std::unique_ptr<File> inner_;
@@ -59,11 +63,6 @@ Status FileOpsFilter::Inspect(const std::string& path, FileInfo* info) {
 Status FileOpsFilter::ResolveLinks(const std::string& path, std::string* resolved) {
   const Status status = Check("ResolveLinks");
   return status.Ok() ? inner_.ResolveLinks(path, resolved) : status;
-}
-
-Status FileOpsFilter::Replace(const std::string& from, const std::string& to) {
-  const Status status = Check("Replace");
-  return status.Ok() ? inner_.Replace(from, to) : status;
 }
 
 Status FileOpsFilter::Delete(const std::string& path) {

@@ -1,12 +1,12 @@
 // File operations on POSIX: plain descriptors, no buffering of their own
 // (callers buffer in large blocks), fsync for durability, rename for the
-// atomic replace, flock on a lock file for exclusion.
+// atomic replace, and an open-file-description record lock on a lock file for
+// exclusion.
 //
 // Each object that owns a descriptor is made before the descriptor is
 // opened, so that running out of memory never leaves one open, nor a lock
 // file or a new file behind.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,12 +37,20 @@ Status CheckRegular(int fd) {
   return S_ISREG(info.st_mode) ? Status() : Status::Failed("not a regular file");
 }
 
-// Whether `path` still names the open file `fd`.
+// Whether `path` itself (not a link there) still names the open file `fd`.
 bool StillNamed(int fd, const std::string& path) {
   struct stat held;
   struct stat named;
-  return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+  return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
          held.st_ino == named.st_ino;
+}
+
+// A rename is durable only once the folder that holds the name is synced.
+void SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
 }
 
 class PosixFile : public File {
@@ -53,6 +61,7 @@ class PosixFile : public File {
 
   // Opens `path`; the error keeps errno for the caller to look at.
   Status Open(const std::string& path, int flags, int mode) {
+    path_ = path;
     fd_ = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
     return fd_ >= 0 ? Status() : LastError();
   }
@@ -89,58 +98,150 @@ class PosixFile : public File {
     return close(fd) == 0 ? Status() : LastError();
   }
 
+  // Callers replace under a lock, so only a program that ignores it can have
+  // put something else at this file's name meanwhile; that is left alone,
+  // and so is the target.
+  Status Replace(const std::string& target) override {
+    if (!StillNamed(fd_, path_)) {
+      return Status::NotFound(path_ + " was removed or replaced by another program");
+    }
+    const std::string folder = FolderOf(target);  // nothing to allocate once renamed
+    const Status closed = Close();
+    if (!closed.Ok()) return closed;
+    if (rename(path_.c_str(), target.c_str()) != 0) return LastError();
+    // The new file is in place once the rename is done; a folder that will
+    // not sync (some network and FUSE mounts refuse it) only leaves the new
+    // name less sure to survive a power cut, and reporting a failure then
+    // would misstate what the file holds.
+    SyncFolder(folder);
+    return Status();
+  }
+
  private:
+  std::string path_;
   int fd_ = -1;
 };
 
-// A lock file held with flock. It is removed while still held, so that no
-// lock file stays behind; whoever opened it meanwhile finds on taking the
-// lock that the name no longer leads to it, and tries again.
+// A record lock on the first byte of the open file `fd`, of `type` (F_WRLCK,
+// F_RDLCK), without waiting. It is an open-file-description lock
+// (F_OFD_SETLK): it belongs to the open file, not to the process, so two
+// takers in one process exclude each other too, and it conflicts with the
+// POSIX record locks that Wine takes for LockFileEx (flock does neither).
+Status SetLock(int fd, int type) {
+  struct flock lock = {};
+  lock.l_type = static_cast<short>(type);
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 1;
+  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return Status();
+  switch (errno) {
+    case EAGAIN:
+    case EACCES:
+    case EINTR:
+      return Status::Busy("held by another program");
+    case ENOLCK:  // NFS without its lock daemon
+    case EOPNOTSUPP:
+      return Status::Unsupported(std::strerror(errno));
+    default:
+      return LastError();
+  }
+}
+
+// A lock file, held with a record lock on its first byte. It exists only
+// while held: it is removed while still held, so that whoever opened it
+// meanwhile finds, once it has the lock, that the name no longer leads to it,
+// and tries again. What stands at its name that no running program can hold
+// is cleared first, never followed.
 class PosixFileLock : public FileLock {
  public:
   explicit PosixFileLock(std::string path) : path_(std::move(path)) {}
   ~PosixFileLock() override {
-    if (held_) unlink(path_.c_str());
-  }  // then file_ closes, which releases the flock
+    if (held_) RemoveName(file_.fd());
+  }  // then file_ closes, which releases the lock
 
   // Takes the lock without waiting: Busy while another holds it.
   Status Take() {
     Status status = Open();
-    if (status.Ok()) status = CheckRegular(file_.fd());
+    if (status.Ok()) status = SetLock(file_.fd(), F_WRLCK);
+    // A file system without locks leaves no lock file either.
+    if (status.Unsupported()) RemoveName(file_.fd());
     if (!status.Ok()) return status;
-    if (flock(file_.fd(), LOCK_EX | LOCK_NB) != 0) {
-      return errno == EWOULDBLOCK || errno == EINTR ? Busy() : LastError();
-    }
-    if (!StillNamed(file_.fd(), path_)) return Busy();
+    if (!StillNamed(file_.fd(), path_)) return Status::Busy("held by another program");
     held_ = true;
     return Status();
   }
 
  private:
-  static Status Busy() { return Status::Busy("held by another program"); }
+  // Leftovers cleared in one try before giving up, should others keep
+  // leaving new ones.
+  static constexpr int kLeftoverTries = 3;
 
-  // Never through a link, never blocking on a FIFO. Locking needs no write
-  // access, but flock over NFS does: read-only only where writing is refused.
+  // Removes the lock's name, as long as it leads to the open file `fd`.
+  Status RemoveName(int fd) {
+    if (!StillNamed(fd, path_) || unlink(path_.c_str()) == 0 || errno == ENOENT) return Status();
+    return LastError();
+  }
+
+  // Opens the lock file for writing, creating it, never through a link and
+  // never blocking on a FIFO, once what stood in its way is cleared.
   Status Open() {
-    const int flags = O_CREAT | O_NOFOLLOW | O_NONBLOCK;
-    Status status = file_.Open(path_, O_RDWR | flags, 0644);
-    if (!status.Ok() && errno == EACCES) status = file_.Open(path_, O_RDONLY | flags, 0644);
-    if (!status.Ok() && errno == ELOOP) return Status::Failed("not a regular file");
-    return status;
+    for (int tries = 0;; ++tries) {
+      Status status = file_.Open(path_, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0644);
+      const int error = status.Ok() ? 0 : errno;
+      if (status.Ok()) status = CheckRegular(file_.fd());
+      if (status.Ok()) return status;
+      if (file_.fd() >= 0) file_.Close();  // a FIFO or a device
+      if (tries == kLeftoverTries) return status;
+      const Status cleared = ClearLeftover(error, status);
+      if (!cleared.Ok()) return cleared;
+    }
+  }
+
+  // Clears what stands at the lock's name after it did not open as a regular
+  // file, `error` being the open's errno (0 when it opened a FIFO or a
+  // device) and `refused` its status. Ok when the name may be tried again.
+  Status ClearLeftover(int error, const Status& refused) {
+    struct stat info;
+    if (lstat(path_.c_str(), &info) != 0) {
+      if (errno != ENOENT) return LastError();
+      return error != 0 ? refused : Status();  // the open failed on its own
+    }
+    if (S_ISDIR(info.st_mode)) return RemoveFolder();
+    if (!S_ISREG(info.st_mode)) {  // a link, a FIFO, a socket, a device
+      return unlink(path_.c_str()) == 0 || errno == ENOENT ? Status() : LastError();
+    }
+    if (error == EACCES) return ClearUnwritable();
+    return error != 0 ? refused : Status();
+  }
+
+  // An empty folder goes; rmdir removes nothing else, so a lock file that
+  // another run made there meanwhile stays. One that holds files is in the
+  // way for good: what is in it may be somebody's.
+  Status RemoveFolder() {
+    if (rmdir(path_.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return Status();
+    if (errno == ENOTEMPTY || errno == EEXIST) {
+      return Status::Failed("a folder that is not empty is in the way");
+    }
+    return LastError();
+  }
+
+  // A regular file this user may not write to: another user's lock file,
+  // held or left behind, or a read-only leftover. A read lock tells which:
+  // refused while another program holds the file; granted, the file is
+  // nobody's, and it is removed while the read lock keeps other takers out.
+  Status ClearUnwritable() {
+    PosixFile file;
+    Status status = file.Open(path_, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+    if (status.NotFound()) return Status();  // gone meanwhile: try again
+    if (status.Ok()) status = SetLock(file.fd(), F_RDLCK);
+    if (status.Unsupported()) status = Status();  // then nobody can hold it
+    return status.Ok() ? RemoveName(file.fd()) : status;
   }
 
   std::string path_;
   PosixFile file_;
   bool held_ = false;
 };
-
-// A rename is durable only once the folder that holds the name is synced.
-void SyncFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
 
 class PosixFileOps : public FileOps {
  public:
@@ -200,17 +301,6 @@ class PosixFileOps : public FileOps {
     }
     std::free(real);
     *resolved = std::move(copy);
-    return Status();
-  }
-
-  Status Replace(const std::string& from, const std::string& to) override {
-    const std::string folder = FolderOf(to);  // nothing to allocate once renamed
-    if (rename(from.c_str(), to.c_str()) != 0) return LastError();
-    // The new file is in place once the rename is done; a folder that will
-    // not sync (some network and FUSE mounts refuse it) only leaves the new
-    // name less sure to survive a power cut, and reporting a failure then
-    // would misstate what the file holds.
-    SyncFolder(folder);
     return Status();
   }
 

@@ -1,8 +1,13 @@
 // File operations on Windows: handles from CreateFileA, no buffering of their
-// own (callers buffer in large blocks), FlushFileBuffers for durability,
-// MoveFileExA for the atomic replace, and a lock file that nobody may share
-// and that the system deletes when its handle closes.
-#include <windows.h>
+// own (callers buffer in large blocks), FlushFileBuffers for durability, a
+// rename by handle for the atomic replace, and LockFileEx on a lock file for
+// exclusion.
+#include "files/file_ops_win32.h"
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <vector>
 
 #include "base/no_destructor.h"
 #include "files/file_ops.h"
@@ -13,6 +18,9 @@ namespace {
 // Shared for reading and writing, as other programs may look at the files
 // while we work on them.
 constexpr DWORD kShareMode = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// Lock files are shared for deleting too: anyone may open one to try its
+// lock, and its holder moves it aside while others have it open.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // Virus scanners and indexers open a file for a moment without letting it be
 // replaced; a replace tries again for this long before it gives up.
 constexpr DWORD kReplaceRetryMs = 3000;
@@ -48,6 +56,63 @@ Status LastError() { return ErrorStatus(GetLastError()); }
 bool IsSharingViolation(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
          error == ERROR_ACCESS_DENIED;
+}
+
+// `path` as the system's wide-character calls take it, made absolute the way
+// CreateFileA resolves it; empty, with the system's error set, when it cannot
+// be.
+std::wstring FullWidePath(const std::string& path) {
+  const UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+  const int size = static_cast<int>(path.size());
+  const int length = MultiByteToWideChar(codePage, 0, path.data(), size, nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(codePage, 0, path.data(), size, &wide[0], length);
+  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return std::wstring();
+  std::wstring full(needed, L'\0');
+  const DWORD written = GetFullPathNameW(wide.c_str(), needed, &full[0], nullptr);
+  if (written == 0 || written >= needed) return std::wstring();
+  full.resize(written);
+  return full;
+}
+
+// FILE_RENAME_INFO holds the new name at its end, after a flag, a folder
+// handle and the name's length, so its layout differs between 32- and 64-bit
+// builds; the size to pass is computed from it, never assumed.
+static_assert(offsetof(FILE_RENAME_INFO, FileName) == (sizeof(void*) == 8 ? 20 : 12),
+              "FILE_RENAME_INFO as SetFileInformationByHandle reads it");
+
+// Renames the file that `handle` (opened with DELETE access) has open to
+// `target`: by the handle, so it is this file that moves, whatever now has
+// the name it was opened under. False keeps the system's error.
+bool RenameByHandle(HANDLE handle, const std::string& target, bool replace) {
+  const std::wstring name = FullWidePath(target);
+  if (name.empty()) return false;
+  const size_t nameBytes = name.size() * sizeof(WCHAR);
+  // Zeroed: no folder handle, and the name's terminating NUL.
+  std::vector<char> buffer(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(WCHAR));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = replace ? TRUE : FALSE;
+  info->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::memcpy(info->FileName, name.data(), nameBytes);
+  return SetFileInformationByHandle(handle, FileRenameInfo, info,
+                                    static_cast<DWORD>(buffer.size())) != 0;
+}
+
+// Whether `path` leads to the very file that `handle` has open.
+bool SameFile(HANDLE handle, const std::string& path) {
+  const HANDLE named = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION held;
+  BY_HANDLE_FILE_INFORMATION found;
+  const bool same =
+      GetFileInformationByHandle(handle, &held) && GetFileInformationByHandle(named, &found) &&
+      held.dwVolumeSerialNumber == found.dwVolumeSerialNumber &&
+      held.nFileIndexHigh == found.nFileIndexHigh && held.nFileIndexLow == found.nFileIndexLow;
+  CloseHandle(named);
+  return same;
 }
 
 // Reads and writes take at most 1 GiB at a time: the calls count in DWORDs.
@@ -95,15 +160,26 @@ class Win32File : public File {
     return CloseHandle(handle) ? Status() : LastError();
   }
 
+  // Scanners and indexers that hold the target for a moment delay the
+  // rename; it is tried again for a while, then flushed, as a write-through
+  // move is.
+  Status Replace(const std::string& target) override {
+    for (DWORD waited = 0;; waited += kReplaceRetryStepMs) {
+      if (RenameByHandle(handle_, target, true)) break;
+      const DWORD error = GetLastError();
+      if (!IsSharingViolation(error) || waited >= kReplaceRetryMs) return ErrorStatus(error);
+      ::Sleep(kReplaceRetryStepMs);
+    }
+    // The new file is in place: a flush that fails now only leaves the new
+    // name less sure to survive a power cut, and reporting a failure then
+    // would misstate what the file holds.
+    FlushFileBuffers(handle_);
+    Close();
+    return Status();
+  }
+
  private:
   HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
-
-// A lock file that nobody may share; closing its handle deletes it
-// (FILE_FLAG_DELETE_ON_CLOSE), also when the process dies.
-class Win32FileLock : public FileLock {
- public:
-  Win32File file;
 };
 
 bool IsFolder(const std::string& path) {
@@ -121,6 +197,145 @@ Status OpenFailure(const std::string& path, DWORD error) {
 Status CheckDiskFile(HANDLE handle) {
   return GetFileType(handle) == FILE_TYPE_DISK ? Status() : Status::Failed("not a regular file");
 }
+
+// Removes the file `path`, a read-only or hidden one too.
+Status RemoveFile(const std::string& path) {
+  if (DeleteFileA(path.c_str())) return Status();
+  // A read-only or hidden leftover is still ours to remove.
+  if (GetLastError() == ERROR_ACCESS_DENIED &&
+      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL) && DeleteFileA(path.c_str())) {
+    return Status();
+  }
+  return LastError();
+}
+
+// The status under the last error, which tells apart causes that share one
+// error code. ntdll has always exported RtlGetLastNtStatus; the SDK does not
+// declare it. Found once, before any error it is to explain.
+class LastNtStatus {
+ public:
+  LastNtStatus() {
+    const FARPROC found = GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetLastNtStatus");
+    get_ = reinterpret_cast<Getter>(reinterpret_cast<void (*)()>(found));
+  }
+  LONG operator()() const { return get_ != nullptr ? get_() : 0; }
+
+ private:
+  using Getter = LONG(WINAPI*)();
+  Getter get_ = nullptr;
+};
+
+// A lock file held with LockFileEx on its first byte. Under Wine that is a
+// POSIX record lock on the Unix file, which every other Wine prefix and the
+// Linux build see. Anyone may open the file to try its lock. A taker checks,
+// once it has the lock, that the name still leads to the file it locked, and
+// only then marks it to be deleted once closed, also when the process dies:
+// Wine deletes a file so marked when the last handle it knows of closes,
+// whoever outside it (another prefix, the Linux build) holds the file. And a
+// holder moves the file aside, by its handle, before it lets go, so that
+// whoever opened it meanwhile never finds it still named: Wine unlocks a
+// closed file a moment before it deletes it. What stands at the name that no
+// running program can hold (a read-only file, an empty folder) is cleared
+// first.
+class Win32FileLock : public FileLock {
+ public:
+  Win32FileLock(std::string path, const LastNtStatus& lastNtStatus)
+      : path_(std::move(path)), lastNtStatus_(lastNtStatus) {}
+  ~Win32FileLock() override {
+    if (held_) MoveAside();
+  }  // then file_ closes: the lock goes, and the file with it
+
+  // Takes the lock without waiting: Busy while another holds it.
+  Status Take() {
+    Status status = Open();
+    if (status.Ok()) status = CheckDiskFile(file_.handle());
+    if (status.Ok()) status = Lock();
+    if (status.Ok() && !SameFile(file_.handle(), path_)) status = Busy();
+    if (status.Ok()) status = DeleteWhenClosed();
+    held_ = status.Ok();
+    return status;
+  }
+
+ private:
+  // Leftovers cleared in one try before giving up, should others keep
+  // leaving new ones.
+  static constexpr int kLeftoverTries = 3;
+
+  static Status Busy() { return Status::Busy("held by another program"); }
+
+  Status Open() {
+    const DWORD access = GENERIC_READ | GENERIC_WRITE | DELETE;
+    for (int tries = 0;; ++tries) {
+      if (file_.Open(path_, access, kShareAll, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN)) return Status();
+      const DWORD error = GetLastError();
+      const LONG ntStatus = lastNtStatus_();
+      const DWORD attributes = GetFileAttributesA(path_.c_str());
+      const LockOpenFailure failure = ClassifyLockOpenFailure(error, ntStatus, attributes);
+      if (failure == LockOpenFailure::kHeld) return Busy();
+      if (failure == LockOpenFailure::kRefused || tries == kLeftoverTries) {
+        return ErrorStatus(error);
+      }
+      const Status cleared =
+          failure == LockOpenFailure::kLeftoverFolder ? RemoveFolder() : RemoveFile(path_);
+      if (!cleared.Ok() && !cleared.NotFound()) return cleared;
+    }
+  }
+
+  // An empty folder goes; one that holds files is in the way for good: what
+  // is in it may be somebody's.
+  Status RemoveFolder() {
+    if (RemoveDirectoryA(path_.c_str())) return Status();
+    const DWORD error = GetLastError();
+    if (error == ERROR_DIR_NOT_EMPTY)
+      return Status::Failed("a folder that is not empty is in the way");
+    return ErrorStatus(error);
+  }
+
+  // A held file that is read-only (a leftover that Wine let root open for
+  // writing) is the holder's to change first.
+  Status DeleteWhenClosed() {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(file_.handle(), &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+      FILE_BASIC_INFO basic = {};  // times of 0 stay as they are
+      basic.FileAttributes =
+          (info.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_HIDDEN;
+      SetFileInformationByHandle(file_.handle(), FileBasicInfo, &basic, sizeof basic);
+    }
+    FILE_DISPOSITION_INFO dispose = {TRUE};
+    return SetFileInformationByHandle(file_.handle(), FileDispositionInfo, &dispose, sizeof dispose)
+               ? Status()
+               : LastError();
+  }
+
+  Status Lock() {
+    OVERLAPPED from = {};  // byte 0
+    const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+    if (LockFileEx(file_.handle(), flags, 0, 1, 0, &from)) return Status();
+    const DWORD error = GetLastError();
+    return error == ERROR_LOCK_VIOLATION ? Busy() : ErrorStatus(error);
+  }
+
+  // Frees the lock's name while the lock is still held, by moving the file
+  // to <lock>.released by its handle; closing deletes it there. Only a file
+  // still so named moves. Windows itself lets nobody open a file marked for
+  // deletion, so there nothing moves, nor need it: the name stays taken
+  // until the last handle closes. Where the move fails (another run lets go
+  // the same way this moment), the file is deleted where it is.
+  void MoveAside() {
+    try {
+      if (SameFile(file_.handle(), path_))
+        RenameByHandle(file_.handle(), path_ + ".released", true);
+    } catch (const std::bad_alloc&) {
+      // As where the move fails.
+    }
+  }
+
+  std::string path_;
+  const LastNtStatus& lastNtStatus_;
+  Win32File file_;
+  bool held_ = false;
+};
 
 // "\\?\C:\x" as GetFinalPathNameByHandleA gives it, as "C:\x"; "\\?\UNC\s\x"
 // as "\\s\x".
@@ -148,7 +363,10 @@ class Win32FileOps : public FileOps {
     if (path.empty()) return ErrorStatus(ERROR_FILE_NOT_FOUND);
     auto created = std::make_unique<Win32File>();
     // CREATE_NEW: whatever is at the path stays as it is and fails the call.
-    if (!created->Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, FILE_ATTRIBUTE_NORMAL)) {
+    // DELETE, to put it in its target's place by its handle; nobody else may
+    // delete or move it meanwhile.
+    const DWORD access = GENERIC_WRITE | DELETE;
+    if (!created->Open(path, access, FILE_SHARE_READ, CREATE_NEW, FILE_ATTRIBUTE_NORMAL)) {
       return OpenFailure(path, GetLastError());
     }
     *file = std::move(created);
@@ -187,47 +405,37 @@ class Win32FileOps : public FileOps {
     return status;
   }
 
-  Status Replace(const std::string& from, const std::string& to) override {
-    // The data of `from` was flushed before; write-through makes the move
-    // itself durable before the call returns.
-    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    for (DWORD waited = 0;; waited += kReplaceRetryStepMs) {
-      if (MoveFileExA(from.c_str(), to.c_str(), flags)) return Status();
-      const DWORD error = GetLastError();
-      if (!IsSharingViolation(error) || waited >= kReplaceRetryMs) return ErrorStatus(error);
-      ::Sleep(kReplaceRetryStepMs);
-    }
-  }
-
-  Status Delete(const std::string& path) override {
-    if (DeleteFileA(path.c_str())) return Status();
-    // A read-only or hidden leftover is still ours to remove.
-    if (GetLastError() == ERROR_ACCESS_DENIED &&
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL) && DeleteFileA(path.c_str())) {
-      return Status();
-    }
-    return LastError();
-  }
+  Status Delete(const std::string& path) override { return RemoveFile(path); }
 
   Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    auto taken = std::make_unique<Win32FileLock>();
-    const DWORD flags = FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE;
-    if (!taken->file.Open(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS, flags)) {
-      const DWORD error = GetLastError();
-      const Status status = OpenFailure(path, error);
-      // Access is denied, too, while the last holder's lock file is being deleted.
-      const bool held = status.Busy() || (error == ERROR_ACCESS_DENIED && !IsFolder(path));
-      return held ? Status::Busy("held by another program") : status;
-    }
-    const Status status = CheckDiskFile(taken->file.handle());
+    auto taken = std::make_unique<Win32FileLock>(path, lastNtStatus_);
+    const Status status = taken->Take();
     if (status.Ok()) *lock = std::move(taken);
     return status;
   }
 
   void Sleep(int milliseconds) override { ::Sleep(static_cast<DWORD>(milliseconds)); }
+
+ private:
+  const LastNtStatus lastNtStatus_;
 };
 
 }  // namespace
+
+LockOpenFailure ClassifyLockOpenFailure(DWORD error, LONG ntStatus, DWORD attributes) {
+  // An earlier build holds its lock file unshared.
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+    return LockOpenFailure::kHeld;
+  }
+  if (error != ERROR_ACCESS_DENIED) return LockOpenFailure::kRefused;
+  // The last holder's file, on its way out while others still have it open.
+  if (ntStatus == kStatusDeletePending) return LockOpenFailure::kHeld;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LockOpenFailure::kRefused;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return LockOpenFailure::kLeftoverFolder;
+  // No holder makes its lock file read-only.
+  if (attributes & FILE_ATTRIBUTE_READONLY) return LockOpenFailure::kLeftoverFile;
+  return LockOpenFailure::kRefused;
+}
 
 // Never destroyed, like the other system objects the program reaches at exit.
 FileOps& RealFileOps() {

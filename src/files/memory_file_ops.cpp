@@ -8,10 +8,12 @@ namespace {
 
 const Status kNotFound = Status::NotFound("no such file");
 
+using Files = std::map<std::string, std::shared_ptr<MemoryFileOps::Entry>>;
+
 class MemoryFile : public File {
  public:
-  MemoryFile(std::shared_ptr<MemoryFileOps::Entry> entry, size_t readLimit)
-      : entry_(std::move(entry)), readLimit_(readLimit) {}
+  MemoryFile(Files& files, std::string path, size_t readLimit)
+      : files_(files), path_(std::move(path)), entry_(files_[path_]), readLimit_(readLimit) {}
 
   Status Read(char* buffer, size_t size, size_t* count) override {
     *count = std::min(size, entry_->bytes.size() - offset_);
@@ -29,7 +31,19 @@ class MemoryFile : public File {
   Status Sync() override { return Status(); }
   Status Close() override { return Status(); }
 
+  Status Replace(const std::string& target) override {
+    const auto named = files_.find(path_);
+    if (named == files_.end() || named->second != entry_) {
+      return Status::NotFound(path_ + " was removed or replaced by another program");
+    }
+    files_[target] = entry_;
+    files_.erase(path_);
+    return Status();
+  }
+
  private:
+  Files& files_;
+  std::string path_;
   std::shared_ptr<MemoryFileOps::Entry> entry_;
   size_t readLimit_;
   size_t offset_ = 0;
@@ -60,7 +74,7 @@ std::string MemoryFileOps::Get(const std::string& path) const {
 Status MemoryFileOps::OpenForReading(const std::string& path, std::unique_ptr<File>* file) {
   const auto found = files_.find(path);
   if (found == files_.end()) return kNotFound;
-  *file = std::make_unique<MemoryFile>(found->second, readLimit_);
+  *file = std::make_unique<MemoryFile>(files_, path, readLimit_);
   return Status();
 }
 
@@ -69,7 +83,7 @@ Status MemoryFileOps::CreateExclusive(const std::string& path, int /*mode*/,
   if (path.empty()) return kNotFound;
   if (Exists(path)) return Status::Failed("file exists");
   Put(path, std::string());
-  *file = std::make_unique<MemoryFile>(files_[path], 0);
+  *file = std::make_unique<MemoryFile>(files_, path, 0);
   return Status();
 }
 
@@ -84,14 +98,6 @@ Status MemoryFileOps::Inspect(const std::string& path, FileInfo* info) {
 
 Status MemoryFileOps::ResolveLinks(const std::string& path, std::string* resolved) {
   *resolved = path;
-  return Status();
-}
-
-Status MemoryFileOps::Replace(const std::string& from, const std::string& to) {
-  const auto found = files_.find(from);
-  if (found == files_.end()) return kNotFound;
-  files_[to] = found->second;
-  files_.erase(from);
   return Status();
 }
 

@@ -31,7 +31,6 @@ class MemoryFileOps : public FileOps {
   Status CreateExclusive(const std::string& path, int mode, std::unique_ptr<File>* file) override;
   Status Inspect(const std::string& path, FileInfo* info) override;
   Status ResolveLinks(const std::string& path, std::string* resolved) override;
-  Status Replace(const std::string& from, const std::string& to) override;
   Status Delete(const std::string& path) override;
   Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override;
   void Sleep(int /*milliseconds*/) override {}

@@ -132,12 +132,16 @@ Failure CheckReplaceable(FileOps& ops, const std::string& target, bool mustExist
 }
 
 Failure Replacement::Commit(bool targetMustExist) {
-  Failure failure = Finish();
-  if (failure.Ok()) failure = CheckReplaceable(ops_, target_, targetMustExist);
+  const Status synced = out_->Sync();
+  if (!synced.Ok()) return FailureOf(Failure::Step::kSync, tempPath_, synced);
+  const Failure failure = CheckReplaceable(ops_, target_, targetMustExist);
   if (!failure.Ok()) return failure;
-  const Status replaced = ops_.Replace(tempPath_, target_);
+  const std::unique_ptr<File> file = std::move(out_);
+  const Status replaced = file->Replace(target_);
+  // Replaced, or the temp's name taken by another program: either way,
+  // what is at that name is not ours to remove.
+  pending_ = pending_ && !replaced.Ok() && !replaced.NotFound();
   if (!replaced.Ok()) return FailureOf(Failure::Step::kReplace, target_, replaced);
-  pending_ = false;
   return Failure();
 }
 

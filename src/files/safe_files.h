@@ -84,9 +84,10 @@ class Replacement {
   const std::string& TempPath() const { return tempPath_; }
 
   // Makes the temp durable and puts it in the target's place in one atomic
-  // step. A read-only target is left alone, and so is a missing one when
-  // `targetMustExist`. On failure the target keeps its bytes; the temp stays
-  // until Abandon() or destruction.
+  // step: this very file, never whatever another program may have put at
+  // the temp's name, which is then left alone. A read-only target is left
+  // alone, and so is a missing one when `targetMustExist`. On failure the
+  // target keeps its bytes; the temp stays until Abandon() or destruction.
   Failure Commit(bool targetMustExist);
   // Makes the temp durable and leaves it where it is, as a file of its own.
   Failure Keep();

@@ -1,13 +1,18 @@
 // The merge behind the program, the backup and the store on folders as users'
 // machines leave them: links, hard links, FIFOs and folders where files are
-// expected, odd permission bits, a lock file that is not one. Nothing outside
-// the folder may change, nothing may hang, and aircraft.cfg holds its old
-// bytes or the merged ones, as the outcome says.
+// expected, odd permission bits, a lock file that is not one, other programs
+// at work on the same files. Nothing outside the folder may change, nothing
+// may hang, and aircraft.cfg holds its old bytes or the merged ones, as the
+// outcome says.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +39,21 @@ bool IsLink(const std::string& path) {
   return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// A socket at `path`, as a program that died without removing it leaves one.
+void MakeSocket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+  close(fd);
+}
+
 // One folder with aircraft.cfg and core.cfg, and a file outside it that a
 // leftover may point at.
 struct Plane {
@@ -41,6 +61,7 @@ struct Plane {
   TestFolder elsewhere;
   const ConfigFileSet& files = folder.Files();
   const std::string outside = elsewhere.Path("outside.cfg");
+  const std::string lock = files.AircraftCfgPath + ".lock";
 
   Plane() {
     TestFolder::Put(files.AircraftCfgPath, kAircraft);
@@ -94,13 +115,27 @@ const Shape kShapes[] = {
        mkfifo(p.files.CoreCfgPath.c_str(), 0600);
      },
      MergeStatus::CoreNotOpened, kAircraft, "core.cfg: could not be opened (not a regular file)"},
-    {"lock file is a FIFO",
-     [](Plane& p) { mkfifo((p.files.AircraftCfgPath + ".lock").c_str(), 0600); },
-     MergeStatus::LockFailed, kAircraft,
-     "aircraft.cfg.lock: could not be locked (not a regular file)"},
-    {"lock file is a link",
-     [](Plane& p) { symlink(p.outside.c_str(), (p.files.AircraftCfgPath + ".lock").c_str()); },
-     MergeStatus::LockFailed, kAircraft, "could not be locked (not a regular file)"},
+    // What a run that died leaves at the lock's name, or anything else there
+    // that no running program can hold, is cleared like a leftover temp,
+    // never followed.
+    {"lock file is a link to a file outside",
+     [](Plane& p) { symlink(p.outside.c_str(), p.lock.c_str()); }, MergeStatus::Rebuilt, kMerged,
+     ""},
+    {"lock file is a dangling link",
+     [](Plane& p) { symlink(p.elsewhere.Path("none").c_str(), p.lock.c_str()); },
+     MergeStatus::Rebuilt, kMerged, ""},
+    {"lock file is a FIFO", [](Plane& p) { mkfifo(p.lock.c_str(), 0600); }, MergeStatus::Rebuilt,
+     kMerged, ""},
+    {"lock file is a socket", [](Plane& p) { MakeSocket(p.lock); }, MergeStatus::Rebuilt, kMerged,
+     ""},
+    {"lock file is an empty folder", [](Plane& p) { mkdir(p.lock.c_str(), 0700); },
+     MergeStatus::Rebuilt, kMerged, ""},
+    {"lock file is read-only",
+     [](Plane& p) {
+       TestFolder::Put(p.lock, std::string("left by a run that died"));
+       chmod(p.lock.c_str(), 0444);
+     },
+     MergeStatus::Rebuilt, kMerged, ""},
 };
 
 class HostileShape : public ::testing::TestWithParam<Shape> {};
@@ -121,8 +156,8 @@ TEST_P(HostileShape, NothingOutsideChangesAndNothingHangs) {
   EXPECT_EQ(ModeOf(plane.outside), 0640);
   EXPECT_EQ(TestFolder::Get(plane.files.CoreCfgPath).value_or(kCore), kCore);
   if (outcome.Rebuilt()) {
-    struct stat info;
-    EXPECT_NE(lstat(plane.files.TempCfgPath.c_str(), &info), 0) << "core_tmp.cfg left";
+    EXPECT_FALSE(Exists(plane.files.TempCfgPath)) << "core_tmp.cfg left";
+    EXPECT_FALSE(Exists(plane.lock)) << "aircraft.cfg.lock left";
   }
 }
 
@@ -134,6 +169,103 @@ std::string ShapeName(const ::testing::TestParamInfo<Shape>& shape) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Merge, HostileShape, ::testing::ValuesIn(kShapes), ShapeName);
+
+// Wine takes LockFileEx as a POSIX record lock on the file's first byte (one
+// for all the Windows programs of a prefix): such a lock keeps this build
+// out, and this build's lock keeps it out, so that Linux runs and Wine runs
+// take turns. flock would see none of it.
+TEST(RecordLocks, WinesKindOfLockAndOursExcludeEachOther) {
+  TestFolder folder;
+  const std::string lockPath = folder.Files().AircraftCfgPath + ".lock";
+  const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  struct flock byte0 = {};
+  byte0.l_type = F_WRLCK;
+  byte0.l_whence = SEEK_SET;
+  byte0.l_start = 0;
+  byte0.l_len = 1;
+  ASSERT_EQ(fcntl(fd, F_SETLK, &byte0), 0);
+  std::unique_ptr<files::FileLock> ours;
+  EXPECT_TRUE(files::RealFileOps().TryLock(lockPath, &ours).Busy());
+  byte0.l_type = F_UNLCK;
+  ASSERT_EQ(fcntl(fd, F_SETLK, &byte0), 0);
+  ASSERT_TRUE(files::RealFileOps().TryLock(lockPath, &ours).Ok());
+  byte0.l_type = F_WRLCK;
+  EXPECT_NE(fcntl(fd, F_SETLK, &byte0), 0);
+  EXPECT_TRUE(errno == EAGAIN || errno == EACCES) << std::strerror(errno);
+  close(fd);
+}
+
+// Tries the lock as another user (nobody), in a child: 0 taken, 1 busy, 2
+// failed otherwise.
+int TryLockAsNobody(const std::string& lockPath) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    std::unique_ptr<files::FileLock> lock;
+    const files::Status status = files::RealFileOps().TryLock(lockPath, &lock);
+    lock.reset();
+    _exit(status.Ok() ? 0 : status.Busy() ? 1 : 2);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A lock file this user may not write to is another user's: while held it
+// is waited for; left behind, it is cleared like any leftover.
+TEST(LockFile, AnotherUsersIsWaitedForWhileHeldAndClearedWhenLeft) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to try the lock as another user";
+  TestFolder folder;
+  ASSERT_EQ(chmod(folder.Files().ExeDir.c_str(), 0777), 0);
+  const std::string lockPath = folder.Files().AircraftCfgPath + ".lock";
+  TestFolder::Put(lockPath, std::string());
+  ASSERT_EQ(chmod(lockPath.c_str(), 0644), 0);
+  {
+    std::unique_ptr<files::FileLock> held;
+    ASSERT_TRUE(files::RealFileOps().TryLock(lockPath, &held).Ok());
+    EXPECT_EQ(TryLockAsNobody(lockPath), 1);
+    EXPECT_TRUE(Exists(lockPath));
+  }
+  TestFolder::Put(lockPath, std::string());
+  ASSERT_EQ(chmod(lockPath.c_str(), 0644), 0);
+  EXPECT_EQ(TryLockAsNobody(lockPath), 0);
+  EXPECT_FALSE(Exists(lockPath));
+}
+
+// Puts a file of another program's at the temp's name the first time the
+// temp is synced, as a program that ignores the lock might.
+class TakesTheTemp : public files::FileOpsFilter {
+ public:
+  TakesTheTemp(files::FileOps& inner, std::string temp)
+      : FileOpsFilter(inner), temp_(std::move(temp)) {}
+  files::Status Check(const char* call) override {
+    if (std::string(call) == "Sync" && !done_) {
+      unlink(temp_.c_str());
+      TestFolder::Put(temp_, std::string("theirs"));
+      done_ = true;
+    }
+    return files::Status();
+  }
+
+ private:
+  std::string temp_;
+  bool done_ = false;
+};
+
+// The merge puts the temp it wrote in aircraft.cfg's place, never whatever
+// has the temp's name by then; that is left alone, and so is aircraft.cfg.
+TEST(TakenTemp, IsNeitherMovedInNorRemoved) {
+  Plane plane;
+  TakesTheTemp ops(files::RealFileOps(), plane.files.TempCfgPath);
+  const MergeOutcome outcome = MergeConfiguration(plane.files, ops);
+  EXPECT_EQ(outcome.status, MergeStatus::ReplaceFailed);
+  EXPECT_EQ(outcome.Describe(), plane.files.AircraftCfgPath + ": could not be replaced (" +
+                                    plane.files.TempCfgPath +
+                                    " was removed or replaced by another program)");
+  EXPECT_EQ(TestFolder::Get(plane.files.AircraftCfgPath), kAircraft);
+  EXPECT_EQ(TestFolder::Get(plane.files.TempCfgPath), "theirs");
+}
 
 // Notes the permission bits of each file when it is created, before a byte
 // is in it.

@@ -1,13 +1,19 @@
 // The merge behind the program and the backup on folders as Windows machines
 // leave them: leftovers marked read-only or hidden, aircraft.cfg held open by
-// another program, a second run holding the lock.
+// another program, another run holding the lock, a folder that may not be
+// written to.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "files/file_ops_filter.h"
+#include "files/file_ops_win32.h"
 #include "merge/merge.h"
 #include "merge/test_folder.h"
 
@@ -80,6 +86,128 @@ TEST(HeldOpen, ReplaceWaitsForAShortHoldAndGivesUpOnALongOne) {
     EXPECT_EQ(TestFolder::Get(plane.files.AircraftCfgPath), hold.rebuilt ? kMerged : kAircraft);
     EXPECT_EQ(TestFolder::Get(plane.files.TempCfgPath), std::nullopt);
   }
+}
+
+// The lock is LockFileEx on the lock file's first byte, as other runs take
+// it on other handles, in other processes and other Wine prefixes: a holder
+// on another handle keeps the merge out, and the merge's lock keeps others
+// out until it lets go.
+TEST(Lock, LockFileExOnTheFirstByteExcludesBothWays) {
+  Plane plane;
+  const std::string lockPath = plane.files.AircraftCfgPath + ".lock";
+  const HANDLE other = CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  OVERLAPPED byte0 = {};
+  const DWORD exclusive = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+  ASSERT_TRUE(LockFileEx(other, exclusive, 0, 1, 0, &byte0));
+  MergeOptions options;
+  options.lockWaitMs = 0;
+  EXPECT_EQ(RunMerge(plane.files, files::RealFileOps(), options).outcome.status,
+            MergeStatus::LockFailed);
+  ASSERT_TRUE(UnlockFileEx(other, 0, 1, 0, &byte0));
+  {
+    std::unique_ptr<files::FileLock> held;
+    ASSERT_TRUE(files::RealFileOps().TryLock(lockPath, &held).Ok());
+    EXPECT_FALSE(LockFileEx(other, exclusive, 0, 1, 0, &byte0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  }
+  CloseHandle(other);
+  EXPECT_EQ(AttributesOf(lockPath), INVALID_FILE_ATTRIBUTES) << "the lock file stayed";
+  EXPECT_EQ(AttributesOf(lockPath + ".released"), INVALID_FILE_ATTRIBUTES);
+}
+
+// What stands at the lock's name that no running program holds is cleared,
+// and the run leaves no lock file: a read-only file (which no holder makes),
+// an empty folder.
+TEST(Lock, LeftoversAtItsNameAreCleared) {
+  const std::pair<const char*, std::function<void(const std::string&)>> kLeftovers[] = {
+      {"a read-only, hidden file",
+       [](const std::string& lock) {
+         TestFolder::Put(lock, std::string("left by a run that died"));
+         SetFileAttributesA(lock.c_str(), kOddAttributes);
+       }},
+      {"an empty folder", [](const std::string& lock) { CreateDirectoryA(lock.c_str(), nullptr); }},
+  };
+  for (const auto& leftover : kLeftovers) {
+    SCOPED_TRACE(leftover.first);
+    Plane plane;
+    const std::string lockPath = plane.files.AircraftCfgPath + ".lock";
+    leftover.second(lockPath);
+    MergeOptions options;
+    options.lockWaitMs = 0;
+    const MergeOutcome outcome = RunMerge(plane.files, files::RealFileOps(), options).outcome;
+    EXPECT_TRUE(outcome.Rebuilt()) << outcome.Describe();
+    EXPECT_EQ(TestFolder::Get(plane.files.AircraftCfgPath), kMerged);
+    EXPECT_EQ(AttributesOf(lockPath), INVALID_FILE_ATTRIBUTES);
+  }
+}
+
+// What an open of the lock file that failed means. Access denied is the
+// system's final word (a folder the user may not write to: under Program
+// Files, unelevated), said at once, unless a leftover or the last holder's
+// file on its way out stands at the name.
+TEST(Lock, FailedOpenIsHeldLeftoverOrRefused) {
+  using files::LockOpenFailure;
+  const DWORD kNothing = INVALID_FILE_ATTRIBUTES;
+  const LONG kDenied = static_cast<LONG>(0xC0000022);  // STATUS_ACCESS_DENIED
+  const struct {
+    const char* what;
+    DWORD error;
+    LONG status;
+    DWORD attributes;
+    LockOpenFailure failure;
+  } kCases[] = {
+      {"an earlier build holds it unshared", ERROR_SHARING_VIOLATION, 0, FILE_ATTRIBUTE_HIDDEN,
+       LockOpenFailure::kHeld},
+      {"the last holder's file is on its way out", ERROR_ACCESS_DENIED, files::kStatusDeletePending,
+       FILE_ATTRIBUTE_HIDDEN, LockOpenFailure::kHeld},
+      {"no right to make a file in the folder", ERROR_ACCESS_DENIED, kDenied, kNothing,
+       LockOpenFailure::kRefused},
+      {"no right to write the file", ERROR_ACCESS_DENIED, kDenied, FILE_ATTRIBUTE_HIDDEN,
+       LockOpenFailure::kRefused},
+      {"a read-only leftover", ERROR_ACCESS_DENIED, kDenied,
+       FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, LockOpenFailure::kLeftoverFile},
+      {"a folder", ERROR_ACCESS_DENIED, kDenied, FILE_ATTRIBUTE_DIRECTORY,
+       LockOpenFailure::kLeftoverFolder},
+      {"no such folder", ERROR_PATH_NOT_FOUND, 0, kNothing, LockOpenFailure::kRefused},
+      {"a full disk", ERROR_DISK_FULL, 0, kNothing, LockOpenFailure::kRefused},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(files::ClassifyLockOpenFailure(c.error, c.status, c.attributes), c.failure) << c.what;
+  }
+}
+
+// Tries to take the temp away the first time it is synced, as a program that
+// ignores the lock might: it may neither remove nor move it.
+class TakesTheTemp : public files::FileOpsFilter {
+ public:
+  TakesTheTemp(files::FileOps& inner, std::string temp)
+      : FileOpsFilter(inner), temp_(std::move(temp)) {}
+  files::Status Check(const char* call) override {
+    if (std::string(call) == "Sync" && errors.empty()) {
+      errors.push_back(DeleteFileA(temp_.c_str()) ? 0 : GetLastError());
+      errors.push_back(MoveFileExA(temp_.c_str(), (temp_ + ".x").c_str(), 0) ? 0 : GetLastError());
+    }
+    return files::Status();
+  }
+  std::vector<DWORD> errors;
+
+ private:
+  std::string temp_;
+};
+
+// The temp goes into aircraft.cfg's place by its handle; meanwhile nobody
+// can take it away.
+TEST(TakenTemp, CannotBeTakenAndIsWhatTakesThePlace) {
+  Plane plane;
+  TakesTheTemp ops(files::RealFileOps(), plane.files.TempCfgPath);
+  const MergeOutcome outcome = MergeConfiguration(plane.files, ops);
+  EXPECT_TRUE(outcome.Rebuilt()) << outcome.Describe();
+  EXPECT_EQ(ops.errors, (std::vector<DWORD>{ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION}));
+  EXPECT_EQ(TestFolder::Get(plane.files.AircraftCfgPath), kMerged);
+  EXPECT_EQ(AttributesOf(plane.files.TempCfgPath), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ MergeStatus StatusOf(Failure::Step step) {
 
 MergeOutcome OutcomeOf(MergeStatus status, const std::string& path, const char* action,
                        const files::Status& cause) {
-  return MergeOutcome{status, path, action, cause.Cause(), ""};
+  return MergeOutcome{status, path, action, cause.Cause(), "", ""};
 }
 
 MergeOutcome OutcomeOf(const Failure& failure) {
@@ -91,15 +91,21 @@ class HeadTee : public files::File {
 };
 
 // Runs on one aircraft.cfg take turns: the lock is named after the file that
-// will be replaced, so runs through links to one file share it.
+// will be replaced, so runs through links to one file share it. Where the
+// file system cannot lock, the run goes on without the lock.
 MergeOutcome LockAircraft(const ConfigFileSet& files, FileOps& ops, int waitMs,
                           std::unique_ptr<files::FileLock>* lock) {
   std::string target;
   const files::Status resolved = ops.ResolveLinks(files.AircraftCfgPath, &target);
   const std::string lockPath = (resolved.Ok() ? target : files.AircraftCfgPath) + ".lock";
   const files::Status status = files::LockWithin(ops, lockPath, waitMs, lock);
-  if (status.Ok()) return MergeOutcome();
-  return OutcomeOf(MergeStatus::LockFailed, lockPath, "could not be locked", status);
+  MergeOutcome outcome;
+  if (status.Unsupported()) {
+    outcome.unlocked = files::FailureOf(Failure::Step::kLock, lockPath, status).Describe();
+  } else if (!status.Ok()) {
+    outcome = OutcomeOf(files::FailureOf(Failure::Step::kLock, lockPath, status));
+  }
+  return outcome;
 }
 
 class Merger {
@@ -109,7 +115,9 @@ class Merger {
 
   MergeReport Run() {
     try {
-      return Steps();
+      MergeReport report = Steps();
+      report.outcome.unlocked = unlocked_;
+      return report;
     } catch (const std::bad_alloc&) {
       // Nothing here may need memory: the temp goes, the lock with it, and
       // the outcome holds no text but a short one.
@@ -142,6 +150,7 @@ class Merger {
 
   bool Lock() {
     report_.outcome = LockAircraft(files_, ops_, options_.lockWaitMs, &lock_);
+    unlocked_ = report_.outcome.unlocked;
     return report_.outcome.Rebuilt();
   }
 
@@ -255,6 +264,7 @@ class Merger {
   std::unique_ptr<files::FileLock> lock_;
   std::unique_ptr<Replacement> temp_;
   MergeReport report_;
+  std::string unlocked_;  // the outcome's `unlocked`, whatever comes after the lock
   bool failed_ = false;
 };
 
@@ -290,13 +300,15 @@ MergeOutcome BackupFile(const std::string& from, const std::string& to, FileOps&
 // backup itself only then, so that a failure at any point loses neither.
 MergeOutcome RestoreBackup(const ConfigFileSet& files, FileOps& ops, int lockWaitMs) {
   std::unique_ptr<files::FileLock> lock;
-  MergeOutcome outcome = LockAircraft(files, ops, lockWaitMs, &lock);
-  if (!outcome.Rebuilt()) return outcome;
+  const MergeOutcome locked = LockAircraft(files, ops, lockWaitMs, &lock);
+  if (!locked.Rebuilt()) return locked;
   const std::string backup = files.AircraftCfgPath + ".bak";
-  outcome = BackupFile(backup, files.AircraftCfgPath, ops);
-  if (!outcome.Rebuilt()) return outcome;
-  const files::Status removed = ops.Delete(backup);
-  if (!removed.Ok()) outcome.leftover = backup + " (" + removed.Cause() + ")";
+  MergeOutcome outcome = BackupFile(backup, files.AircraftCfgPath, ops);
+  if (outcome.Rebuilt()) {
+    const files::Status removed = ops.Delete(backup);
+    if (!removed.Ok()) outcome.leftover = backup + " (" + removed.Cause() + ")";
+  }
+  outcome.unlocked = locked.unlocked;
   return outcome;
 }
 

@@ -35,6 +35,11 @@ struct MergeOutcome {
   std::string cause;   // the system's words for it, when it gave any
   // A temp that a failed merge could not remove, and why; empty when none.
   std::string leftover;
+  // Where the file system cannot lock at all (NFS without its lock daemon),
+  // the run goes on without the lock, the replace being atomic all the same,
+  // and this says so: "<lock file>: could not be locked (<cause>)". Empty
+  // when the lock was held.
+  std::string unlocked;
 
   bool Rebuilt() const { return status == MergeStatus::Rebuilt; }
   // One line for people: "aircraft.cfg rebuilt" or, e.g.,
@@ -70,7 +75,8 @@ struct MergeReport {
 
 // Runs the merge. Runs on the same aircraft.cfg (from any program) take
 // turns: each holds the lock file <aircraft.cfg>.lock, after links, from
-// start to end, and one that waits longer than options.lockWaitMs gives up.
+// start to end, and one that waits longer than options.lockWaitMs gives up;
+// where the file system cannot lock, the outcome's `unlocked` says so.
 // Raises nothing, not even for a failed allocation.
 MergeReport RunMerge(const ConfigFileSet& files, FileOps& ops, const MergeOptions& options);
 

@@ -182,7 +182,7 @@ TEST(FaultOutcome, NamesTheFileAndTheFailedStep) {
   // again for the temp, 4 inspect it for its permission bits, 5 delete a
   // leftover temp, 6 create the temp, 7 open aircraft, 8 read, 9 close
   // aircraft, 10 open core, 11 read, 12 read (end), 13 close core, 14 write,
-  // 15 sync, 16 close temp, 17 inspect aircraft, 18 replace.
+  // 15 sync, 16 inspect aircraft, 17 replace (which closes the temp).
   const std::string lockPath = files.AircraftCfgPath + ".lock";
   const struct {
     int call;
@@ -200,9 +200,8 @@ TEST(FaultOutcome, NamesTheFileAndTheFailedStep) {
       {11, MergeStatus::ReadFailed, files.CoreCfgPath, "could not be read"},
       {14, MergeStatus::WriteFailed, files.TempCfgPath, "could not be written"},
       {15, MergeStatus::WriteFailed, files.TempCfgPath, "could not be flushed to disk"},
-      {16, MergeStatus::WriteFailed, files.TempCfgPath, "could not be closed"},
+      {16, MergeStatus::ReplaceFailed, files.AircraftCfgPath, "could not be replaced"},
       {17, MergeStatus::ReplaceFailed, files.AircraftCfgPath, "could not be replaced"},
-      {18, MergeStatus::ReplaceFailed, files.AircraftCfgPath, "could not be replaced"},
   };
   for (const auto& step : kSteps) {
     TestFolder::Put(files.AircraftCfgPath, std::string("A\n[General]\n"));

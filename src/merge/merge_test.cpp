@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "files/fault_file_ops.h"
 #include "files/file_ops_filter.h"
 #include "files/memory_file_ops.h"
 #include "merge/test_folder.h"
@@ -310,6 +315,16 @@ TEST(Backup, ReadOnlyBackupIsRefusedAndNothingChanges) {
   EXPECT_EQ(TestFolder::Get(backup + ".tmp"), std::nullopt);
 }
 
+// A run that did not get the lock says why, and changes nothing.
+void ExpectLockFailedUnchanged(const MergeOutcome& outcome, const ConfigFileSet& files,
+                               const std::string& cause) {
+  EXPECT_EQ(outcome.status, MergeStatus::LockFailed);
+  EXPECT_EQ(outcome.Describe(),
+            files.AircraftCfgPath + ".lock: could not be locked (" + cause + ")");
+  EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), kAircraftOld);
+  EXPECT_EQ(TestFolder::Get(files.TempCfgPath), kMissing);
+}
+
 // Whoever holds the lock keeps a second run out; the second run gives up
 // after its wait and changes nothing, and the lock file goes with its holder.
 TEST(Lock, SecondRunWaitsThenGivesUpUnchanged) {
@@ -322,15 +337,102 @@ TEST(Lock, SecondRunWaitsThenGivesUpUnchanged) {
   ASSERT_TRUE(RealFileOps().TryLock(lockPath, &held).Ok());
   MergeOptions options;
   options.lockWaitMs = 100;
-  const MergeOutcome outcome = RunMerge(files, RealFileOps(), options).outcome;
-  EXPECT_EQ(outcome.status, MergeStatus::LockFailed);
-  EXPECT_EQ(outcome.Describe(),
-            lockPath + ": could not be locked (held by another program; gave up after 100 ms)");
-  EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), kAircraftOld);
-  EXPECT_EQ(TestFolder::Get(files.TempCfgPath), std::nullopt);
+  ExpectLockFailedUnchanged(RunMerge(files, RealFileOps(), options).outcome, files,
+                            "held by another program; gave up after 100 ms");
   held.reset();
   EXPECT_EQ(TestFolder::Get(lockPath), std::nullopt);
   EXPECT_TRUE(MergeConfiguration(files).Rebuilt());
+}
+
+// Takers that try again at once, many times over, open the lock file while
+// another holds it and lets it go: one that then finds the lock free on the
+// file let go of must not count as holding it. The real lock of the
+// platform, taken by threads: it belongs to the open file, not the process.
+TEST(Lock, TakersNeverOverlapAndLeaveNothingBehind) {
+  constexpr int kTakers = 3;
+  constexpr int kRounds = 200;
+  TestFolder folder;
+  const std::string lockPath = folder.Files().AircraftCfgPath + ".lock";
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  std::atomic<int> failures{0};
+  auto taker = [&] {
+    for (int round = 0; round < kRounds; ++round) {
+      std::unique_ptr<files::FileLock> lock;
+      files::Status status;
+      while ((status = RealFileOps().TryLock(lockPath, &lock)).Busy()) std::this_thread::yield();
+      if (!status.Ok()) {
+        ++failures;
+        return;
+      }
+      if (inside.fetch_add(1) != 0) ++overlaps;
+      std::this_thread::yield();
+      inside.fetch_sub(1);
+    }
+  };
+  std::vector<std::thread> takers;
+  takers.reserve(kTakers);
+  for (int i = 0; i < kTakers; ++i) takers.emplace_back(taker);
+  for (std::thread& thread : takers) thread.join();
+  EXPECT_EQ(overlaps, 0);
+  EXPECT_EQ(failures, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Files().ExeDir))
+      << "a lock file, or one moved aside, stayed";
+}
+
+// An aircraft.cfg and a core.cfg to merge, in the folder of `files`.
+void PutOldAircraftAndCore(const ConfigFileSet& files) {
+  TestFolder::Put(files.AircraftCfgPath, kAircraftOld);
+  TestFolder::Put(files.CoreCfgPath, kCoreCrLf);
+}
+
+// A folder holding files at the lock's name may hold somebody's files: it
+// stays as it is, and the run fails at once, saying why.
+TEST(Lock, FolderHoldingFilesInTheWayStaysAndTheRunSaysWhy) {
+  TestFolder folder;
+  const ConfigFileSet& files = folder.Files();
+  PutOldAircraftAndCore(files);
+  const std::string lockPath = files.AircraftCfgPath + ".lock";
+  std::filesystem::create_directory(lockPath);
+  const std::string kept = (std::filesystem::path(lockPath) / "kept.cfg").string();
+  TestFolder::Put(kept, "somebody's"s);
+  MergeOptions options;
+  options.lockWaitMs = 0;
+  ExpectLockFailedUnchanged(RunMerge(files, RealFileOps(), options).outcome, files,
+                            "a folder that is not empty is in the way");
+  EXPECT_EQ(TestFolder::Get(kept), "somebody's");
+}
+
+// Where the file system cannot lock at all (NFS without its lock daemon),
+// the merge, the backup and the restore go on without the lock, replacing
+// as atomically as ever, and the outcome says so once, failed or not.
+TEST(NoLocks, MergeBackupAndRestoreGoOnAndSaySo) {
+  TestFolder folder;
+  const ConfigFileSet& files = folder.Files();
+  PutOldAircraftAndCore(files);
+  files::FaultFileOps ops(RealFileOps());
+  ops.AnswerEvery("TryLock", files::Status::Unsupported("No locks available"));
+  const std::string lockPath = files.AircraftCfgPath + ".lock";
+  const std::string unlocked = lockPath + ": could not be locked (No locks available)";
+  MergeOptions options;
+  options.backup = true;
+  const MergeOutcome merged = RunMerge(files, ops, options).outcome;
+  EXPECT_TRUE(merged.Rebuilt()) << merged.Describe();
+  EXPECT_EQ(merged.unlocked, unlocked);
+  EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), "A\r\n" + kCoreCrLf);
+  EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath + ".bak"), kAircraftOld);
+
+  const MergeOutcome restored = RestoreBackup(files, ops);
+  EXPECT_TRUE(restored.Rebuilt()) << restored.Describe();
+  EXPECT_EQ(restored.unlocked, unlocked);
+  EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), kAircraftOld);
+
+  TestFolder::Put(files.CoreCfgPath, kMissing);
+  const MergeOutcome failed = RunMerge(files, ops, MergeOptions()).outcome;
+  EXPECT_EQ(failed.status, MergeStatus::CoreNotOpened);
+  EXPECT_EQ(failed.unlocked, unlocked);
+  EXPECT_EQ(ops.Failed(), std::vector<std::string>(3, "TryLock")) << "once a run";
+  EXPECT_EQ(TestFolder::Get(lockPath), kMissing);
 }
 
 // Removes aircraft.cfg the first time the temp is synced, as another program
@@ -365,8 +467,12 @@ TEST(VanishedAircraft, IsNotCreatedAndTheReasonSaysItDisappeared) {
 
 TEST(Describe, NamesTheFileTheActionAndTheCause) {
   EXPECT_EQ(MergeOutcome().Describe(), "aircraft.cfg rebuilt");
-  MergeOutcome outcome{MergeStatus::CoreNotOpened, "/x/core.cfg", "could not be opened",
-                       "No such file or directory", ""};
+  MergeOutcome outcome{MergeStatus::CoreNotOpened,
+                       "/x/core.cfg",
+                       "could not be opened",
+                       "No such file or directory",
+                       "",
+                       ""};
   EXPECT_EQ(outcome.Describe(), "/x/core.cfg: could not be opened (No such file or directory)");
   outcome.leftover = "/x/core_tmp.cfg (Permission denied)";
   EXPECT_EQ(outcome.Describe(),

@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "files/fault_file_ops.h"
 #include "settings/memory_registry.h"
 #include "settings/reg_ini_file.h"
 #include "settings/registry_contract.h"
@@ -253,6 +254,22 @@ TEST(FileRegistry, RefusesNamesTheFileCannotKeep) {
   std::string error;
   RegFile file;
   EXPECT_TRUE(file.Parse(store.Text(), &error)) << error;
+}
+
+// Where the file system cannot lock at all (NFS without its lock daemon),
+// the store works all the same, without the lock: every change still
+// replaces the file in one step.
+TEST(FileRegistry, WorksWhereTheFileSystemCannotLock) {
+  files::MemoryFileOps memory;
+  files::FaultFileOps noLocks(memory);
+  noLocks.AnswerEvery("TryLock", files::Status::Unsupported("No locks available"));
+  MemoryStoreFiles storeFiles(noLocks);
+  FileRegistry registry([] { return std::string(kPath); }, storeFiles);
+  RunAsTheProgram(registry, "/opt/osterlin/Osterlin");
+  TRegIniFile settings(SettingsKeyPath, registry);
+  EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 330);
+  EXPECT_FALSE(noLocks.Failed().empty()) << "the lock was tried";
+  EXPECT_FALSE(memory.Exists(std::string(kPath) + ".lock"));
 }
 
 TEST(FileRegistry, NoFolderMeansNoStore) {

@@ -16,10 +16,11 @@
 
 namespace settings {
 
-// The store's files over files held in memory, which need no folders.
+// The store's files over files held in memory (or a wrapper of them), which
+// need no folders.
 class MemoryStoreFiles : public SafeStoreFiles {
  public:
-  explicit MemoryStoreFiles(files::MemoryFileOps& files) : SafeStoreFiles(files) {}
+  explicit MemoryStoreFiles(files::FileOps& files) : SafeStoreFiles(files) {}
   bool MakeDirectories(const std::string& /*dir*/) override { return true; }
 };
 

@@ -18,9 +18,12 @@ StoreFiles::ReadResult SafeStoreFiles::Read(const std::string& path, std::string
 
 bool SafeStoreFiles::Lock(const std::string& path, int* lock) {
   std::unique_ptr<files::FileLock> held;
-  if (!files::LockWithin(ops_, path, kLockWaitMs, &held).Ok()) return false;
+  const files::Status status = files::LockWithin(ops_, path, kLockWaitMs, &held);
+  // Where the file system cannot lock, the change goes on without the lock:
+  // the file is still replaced in one step.
+  if (!status.Ok() && !status.Unsupported()) return false;
   *lock = ++lastLock_;
-  locks_[*lock] = std::move(held);
+  if (held) locks_[*lock] = std::move(held);
   return true;
 }
 

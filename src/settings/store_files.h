@@ -22,6 +22,7 @@ class StoreFiles {
   virtual bool MakeDirectories(const std::string& dir) = 0;
   // Takes the store's lock, waiting a few seconds at most for another holder
   // (a stuck one must not stall every later start); `Unlock` releases it.
+  // Where the file system cannot lock at all, this succeeds without a lock.
   virtual bool Lock(const std::string& path, int* lock) = 0;
   virtual void Unlock(int lock) = 0;
   // Replaces the file with `text` so that a reader sees the old text or the

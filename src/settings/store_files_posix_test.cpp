@@ -189,19 +189,25 @@ TEST(StoreFilesPosix, DamagedFileIsNeverOverwritten) {
   EXPECT_EQ(ReadAll(path), damaged);
 }
 
-// What stands at user.reg or its lock instead of a regular file is treated
-// as a damaged store: an error at once, never a hang, nothing overwritten.
-TEST(StoreFilesPosix, FifoStoreOrLockIsADamagedStore) {
-  for (const char* name : {"user.reg", "user.reg.lock"}) {
-    SCOPED_TRACE(name);
-    TempDir dir;
-    ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().c_str());
-    fs::create_directories(dir.path() + "/osterlin");
-    ASSERT_EQ(mkfifo((dir.path() + "/osterlin/" + name).c_str(), 0600), 0);
-    TRegIniFile settings(SettingsKeyPath);
-    EXPECT_THROW(settings.WriteInteger(SettingsSection, "Top", 2), ERegistryException);
-    EXPECT_TRUE(fs::is_fifo(dir.path() + "/osterlin/" + name));
-  }
+// What stands at user.reg instead of a regular file is treated as a damaged
+// store: an error at once, never a hang, nothing overwritten. At its lock's
+// name, it is a leftover that no program can hold: it is cleared, and the
+// change goes on.
+TEST(StoreFilesPosix, FifoStoreIsADamagedStoreAndAFifoLockALeftover) {
+  TempDir dir;
+  ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().c_str());
+  const std::string store = dir.path() + "/osterlin/user.reg";
+  fs::create_directories(dir.path() + "/osterlin");
+  ASSERT_EQ(mkfifo(store.c_str(), 0600), 0);
+  TRegIniFile settings(SettingsKeyPath);
+  EXPECT_THROW(settings.WriteInteger(SettingsSection, "Top", 2), ERegistryException);
+  EXPECT_TRUE(fs::is_fifo(store));
+
+  ASSERT_TRUE(fs::remove(store));
+  ASSERT_EQ(mkfifo((store + ".lock").c_str(), 0600), 0);
+  settings.WriteInteger(SettingsSection, "Top", 2);
+  EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 2);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(store + ".lock")));
 }
 
 // A stuck program holding the lock stalls a change for a few seconds at most;

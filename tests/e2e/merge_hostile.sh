@@ -4,12 +4,15 @@
 # aircraft.cfg, odd folder names, a full disk behind the report, and being
 # interrupted. aircraft.cfg always holds its old bytes or one whole merge, and
 # the exit status says which.
-#   merge_hostile.sh CFGMERGE EXAMPLES_DIR [PAIRS]
+#   merge_hostile.sh CFGMERGE EXAMPLES_DIR PAIRS HOLD_LOCK
 # A CFGMERGE ending in .exe runs under Wine (see merge_lib.sh): there only
-# the cases that exist on Windows run.
-cfgmerge=${1:?usage: merge_hostile.sh CFGMERGE EXAMPLES_DIR [PAIRS]}
-examples=${2:?usage: merge_hostile.sh CFGMERGE EXAMPLES_DIR [PAIRS]}
-pairs=${3:-300}
+# the cases that exist on Windows run. HOLD_LOCK is the same build's
+# tests/e2e/hold_lock, another run holding the lock.
+usage="usage: merge_hostile.sh CFGMERGE EXAMPLES_DIR PAIRS HOLD_LOCK"
+cfgmerge=${1:?$usage}
+examples=${2:?$usage}
+pairs=${3:?$usage}
+hold_lock=${4:?$usage}
 source "$(dirname "$0")/merge_lib.sh"
 windows=false
 [[ $cfgmerge == *.exe ]] && windows=true
@@ -131,10 +134,10 @@ expect_status 1 "--dry-run into a full disk"
 # Interrupted while it waits for another run's lock: it ends as the signal
 # asks, at once, and changes nothing.
 fresh_folder
-flock -o "$plane/aircraft.cfg.lock" sleep 60 </dev/null >/dev/null 2>&1 &
-holder=$!
-E2E_PIDS+=("$holder")
-wait_for 30 test -e "$plane/aircraft.cfg.lock" || fail "the lock holder did not start"
+: >"$E2E_TMP/held"
+exec {holder}> >(exec "$hold_lock" "$plane/aircraft.cfg.lock" >"$E2E_TMP/held" 2>&1)
+E2E_PIDS+=($!)
+wait_for 30 grep -q '^locked' "$E2E_TMP/held" || fail "the lock holder did not start: $(cat "$E2E_TMP/held")"
 "$cfgmerge" "$plane" 2>"$E2E_TMP/err" &
 pid=$!
 wait_for 30 grep -q nanosleep "/proc/$pid/wchan" || fail "cfgmerge does not wait for the lock"
@@ -146,8 +149,7 @@ expect_status 143 "terminated while waiting"
 grep -q "(interrupted)" <<<"$err" || fail "terminated while waiting: $err"
 cmp -s "$plane/aircraft.cfg" "$examples/aircraft.cfg" || fail "terminated while waiting: aircraft.cfg changed"
 [[ ! -e $plane/core_tmp.cfg ]] || fail "terminated while waiting: core_tmp.cfg left"
-pkill -P "$holder" sleep || true  # and the holder ends with it
-wait "$holder" || true
+exec {holder}>&-  # and the holder lets go
 
 # Interrupted (Ctrl-C) while it writes: the temp goes; aircraft.cfg is old,
 # or new when the merge had ended, as the status says.
