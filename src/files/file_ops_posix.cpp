@@ -145,14 +145,11 @@ void SyncFolder(const std::string& folder) {
 class PosixFileOps : public FileOps {
  public:
   Status OpenForReading(const std::string& path, std::unique_ptr<File>* file) override {
-    if (path.empty()) return ErrorStatus(ENOENT);  // a file that cannot be opened
-    auto opened = std::make_unique<PosixFile>();
-    // Non-blocking, so that a FIFO cannot hold the open up; a regular file
-    // ignores the flag.
-    Status status = opened->Open(path, O_RDONLY | O_NONBLOCK, 0);
-    if (status.Ok()) status = CheckRegular(opened->fd());
-    if (status.Ok()) *file = std::move(opened);
-    return status;
+    return OpenRegular(path, 0, file);
+  }
+
+  Status OpenOwnForReading(const std::string& path, std::unique_ptr<File>* file) override {
+    return OpenRegular(path, O_NOFOLLOW, file);
   }
 
   Status CreateExclusive(const std::string& path, int mode, std::unique_ptr<File>* file) override {
@@ -179,6 +176,7 @@ class PosixFileOps : public FileOps {
                  : S_ISDIR(st.st_mode) ? FileInfo::Kind::kFolder
                                        : FileInfo::Kind::kOther;
     info->mode = static_cast<int>(st.st_mode & 07777);
+    info->id = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
     // The permission bits, not access(): as root access() allows everything,
     // while a file without write bits is meant to be left alone.
     info->readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
@@ -201,6 +199,14 @@ class PosixFileOps : public FileOps {
     std::free(real);
     *resolved = std::move(copy);
     return Status();
+  }
+
+  Status CheckWritable(const std::string& path) override {
+    // Only the folder decides. The system's own answer for this process
+    // knows root, access lists and read-only mounts, which bits do not tell.
+    const std::string folder = FolderOf(path);
+    return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? Status()
+                                                                             : LastError();
   }
 
   Status Replace(const std::string& from, const std::string& to) override {
@@ -229,6 +235,22 @@ class PosixFileOps : public FileOps {
     struct timespec wait = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
     }
+  }
+
+ private:
+  // Opens an existing regular file for reading with `flags` added (a link
+  // that O_NOFOLLOW refuses is called one). Non-blocking, so that a FIFO
+  // cannot hold the open up; a regular file ignores the flag.
+  static Status OpenRegular(const std::string& path, int flags, std::unique_ptr<File>* file) {
+    if (path.empty()) return ErrorStatus(ENOENT);  // a file that cannot be opened
+    auto opened = std::make_unique<PosixFile>();
+    Status status = opened->Open(path, O_RDONLY | O_NONBLOCK | flags, 0);
+    if (!status.Ok() && errno == ELOOP && (flags & O_NOFOLLOW) != 0) {
+      return Status::Failed("is a link");
+    }
+    if (status.Ok()) status = CheckRegular(opened->fd());
+    if (status.Ok()) *file = std::move(opened);
+    return status;
   }
 };
 

@@ -1,6 +1,7 @@
 #include "files/memory_file_ops.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace files {
@@ -79,6 +80,8 @@ Status MemoryFileOps::Inspect(const std::string& path, FileInfo* info) {
   if (found == files_.end()) return Status();
   info->kind = FileInfo::Kind::kRegular;
   info->readOnly = found->second->readOnly;
+  // The entry moves with a replace, as a file's identity moves with a rename.
+  info->id = std::to_string(reinterpret_cast<uintptr_t>(found->second.get()));
   return Status();
 }
 
