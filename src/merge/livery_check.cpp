@@ -208,7 +208,7 @@ LiveryCheck CheckLiveries(const ConfigFileSet& files, files::FileOps& ops) {
   LiveryCheck check;
   const auto problem = [&](const char* action, const files::Status& status) {
     check.error =
-        MergeOutcome{MergeStatus::ReadFailed, files.AircraftCfgPath, action, status.Cause(), ""}
+        MergeOutcome{MergeStatus::ReadFailed, files.AircraftCfgPath, action, status.Cause(), "", ""}
             .Describe();
     return check;
   };

@@ -44,16 +44,17 @@ bool Contains(const std::vector<std::string>& failed, const char* name) {
 void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
 
 // core_tmp.cfg after one faulty run: kept with the core text when
-// aircraft.cfg did not open (empty when core.cfg did not open either), else
-// gone unless its removal was among the failures.
+// aircraft.cfg is missing (empty when core.cfg did not open; gone when the
+// open of aircraft.cfg failed otherwise), else gone unless its removal was
+// among the failures.
 void CheckTemp(const Scenario& s, const MergeOutcome& outcome, const FaultFileOps& ops,
                const ConfigFileSet& files) {
   const Bytes temp = TestFolder::Get(files.TempCfgPath);
-  if (outcome.status == MergeStatus::AircraftNotOpened) {
-    const std::string core = s.core ? model::Merge("", *s.core) : std::string();
-    const bool opensFailed = Contains(ops.Failed(), "OpenForReading");
-    ASSERT_TRUE(temp.has_value());
-    EXPECT_TRUE(*temp == core || (opensFailed && temp->empty()));
+  const bool opensFailed = Contains(ops.Failed(), "OpenForReading");
+  if (!s.aircraft && outcome.status == MergeStatus::AircraftNotOpened && !opensFailed) {
+    EXPECT_EQ(temp, s.core ? model::Merge("", *s.core) : std::string());
+  } else if (!s.aircraft && outcome.status == MergeStatus::AircraftNotOpened) {
+    EXPECT_TRUE(!temp || temp->empty() || Contains(ops.Failed(), "Delete"));
   } else if (temp) {
     EXPECT_TRUE(Contains(ops.Failed(), "Delete")) << outcome.Describe();
   }
@@ -178,11 +179,13 @@ TEST(FaultOutcome, NamesTheFileAndTheFailedStep) {
   TestFolder::Put(files.AircraftCfgPath, std::string("A\n[General]\n"));
   TestFolder::Put(files.CoreCfgPath, std::string("C\n"));
   FaultFileOps ops(RealFileOps());
-  // Calls: 1 resolve aircraft.cfg for the lock's name, 2 lock, 3 resolve it
-  // again for the temp, 4 inspect it for its permission bits, 5 delete a
-  // leftover temp, 6 create the temp, 7 open aircraft, 8 read, 9 close
-  // aircraft, 10 open core, 11 read, 12 read (end), 13 close core, 14 write,
-  // 15 sync, 16 close temp, 17 inspect aircraft, 18 replace.
+  // Calls: 1 resolve aircraft.cfg for the lock's name, 2 lock, 3 to 6 clear
+  // leftovers (a restore's temp, a backup's temp, an earlier backup set
+  // aside), 7 resolve aircraft.cfg again for the temp, 8 inspect it for its
+  // permission bits, 9 delete a leftover temp, 10 create the temp, 11 open
+  // aircraft, 12 read, 13 close aircraft, 14 open core, 15 read, 16 read
+  // (end), 17 close core, 18 write, 19 sync, 20 close temp, 21 inspect
+  // aircraft, 22 replace.
   const std::string lockPath = files.AircraftCfgPath + ".lock";
   const struct {
     int call;
@@ -191,18 +194,19 @@ TEST(FaultOutcome, NamesTheFileAndTheFailedStep) {
     const char* action;
   } kSteps[] = {
       {2, MergeStatus::LockFailed, lockPath, "could not be locked"},
-      {3, MergeStatus::TempNotCreated, files.AircraftCfgPath,
+      {7, MergeStatus::TempNotCreated, files.AircraftCfgPath,
        "is a link that could not be followed"},
-      {6, MergeStatus::TempNotCreated, files.TempCfgPath, "could not be created"},
-      {8, MergeStatus::ReadFailed, files.AircraftCfgPath, "could not be read"},
-      {9, MergeStatus::ReadFailed, files.AircraftCfgPath, "could not be closed"},
-      {10, MergeStatus::CoreNotOpened, files.CoreCfgPath, "could not be opened"},
-      {11, MergeStatus::ReadFailed, files.CoreCfgPath, "could not be read"},
-      {14, MergeStatus::WriteFailed, files.TempCfgPath, "could not be written"},
-      {15, MergeStatus::WriteFailed, files.TempCfgPath, "could not be flushed to disk"},
-      {16, MergeStatus::WriteFailed, files.TempCfgPath, "could not be closed"},
-      {17, MergeStatus::ReplaceFailed, files.AircraftCfgPath, "could not be replaced"},
-      {18, MergeStatus::ReplaceFailed, files.AircraftCfgPath, "could not be replaced"},
+      {10, MergeStatus::TempNotCreated, files.TempCfgPath, "could not be created"},
+      {11, MergeStatus::AircraftNotOpened, files.AircraftCfgPath, "could not be opened"},
+      {12, MergeStatus::ReadFailed, files.AircraftCfgPath, "could not be read"},
+      {13, MergeStatus::ReadFailed, files.AircraftCfgPath, "could not be closed"},
+      {14, MergeStatus::CoreNotOpened, files.CoreCfgPath, "could not be opened"},
+      {15, MergeStatus::ReadFailed, files.CoreCfgPath, "could not be read"},
+      {18, MergeStatus::WriteFailed, files.TempCfgPath, "could not be written"},
+      {19, MergeStatus::WriteFailed, files.TempCfgPath, "could not be flushed to disk"},
+      {20, MergeStatus::WriteFailed, files.TempCfgPath, "could not be closed"},
+      {21, MergeStatus::ReplaceFailed, files.AircraftCfgPath, "could not be replaced"},
+      {22, MergeStatus::ReplaceFailed, files.AircraftCfgPath, "could not be replaced"},
   };
   for (const auto& step : kSteps) {
     TestFolder::Put(files.AircraftCfgPath, std::string("A\n[General]\n"));

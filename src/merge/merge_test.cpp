@@ -275,18 +275,24 @@ TEST(DryRun, ReportsFiguresAndChangesNothing) {
   EXPECT_EQ(TestFolder::Get(files.TempCfgPath), kMissing);
 }
 
+// The backup is aircraft.cfg byte for byte, whatever bytes it holds; without
+// aircraft.cfg there is nothing to keep and the earlier backup stays.
 TEST(Backup, CopiesExactBytesAndLeavesNoTemporaryFile) {
   TestFolder folder;
-  const std::string from = folder.Path("aircraft.cfg");
-  const std::string to = folder.Path("aircraft.cfg.bak");
+  const ConfigFileSet& files = folder.Files();
+  const std::string to = files.AircraftCfgPath + ".bak";
   const std::string bytes = "A\r\nB\n\x1a\0tail"s + Repeat('q', 300000);
-  TestFolder::Put(from, bytes);
+  TestFolder::Put(files.AircraftCfgPath, bytes);
+  TestFolder::Put(files.CoreCfgPath, kCoreCrLf);
   TestFolder::Put(to, "older backup"s);
-  EXPECT_TRUE(BackupFile(from, to, RealFileOps()).Rebuilt());
+  MergeOptions options;
+  options.backup = true;
+  EXPECT_TRUE(RunMerge(files, RealFileOps(), options).outcome.Rebuilt());
   EXPECT_EQ(TestFolder::Get(to), bytes);
   EXPECT_EQ(TestFolder::Get(to + ".tmp"), kMissing);
-  EXPECT_EQ(BackupFile(folder.Path("none"), to, RealFileOps()).status,
-            MergeStatus::AircraftNotOpened);
+  EXPECT_EQ(TestFolder::Get(to + ".old"), kMissing);
+  TestFolder::Put(files.AircraftCfgPath, kMissing);
+  EXPECT_EQ(RunMerge(files, RealFileOps(), options).outcome.status, MergeStatus::AircraftNotOpened);
   EXPECT_EQ(TestFolder::Get(to), bytes);
 }
 
@@ -365,8 +371,12 @@ TEST(VanishedAircraft, IsNotCreatedAndTheReasonSaysItDisappeared) {
 
 TEST(Describe, NamesTheFileTheActionAndTheCause) {
   EXPECT_EQ(MergeOutcome().Describe(), "aircraft.cfg rebuilt");
-  MergeOutcome outcome{MergeStatus::CoreNotOpened, "/x/core.cfg", "could not be opened",
-                       "No such file or directory", ""};
+  MergeOutcome outcome{MergeStatus::CoreNotOpened,
+                       "/x/core.cfg",
+                       "could not be opened",
+                       "No such file or directory",
+                       "",
+                       ""};
   EXPECT_EQ(outcome.Describe(), "/x/core.cfg: could not be opened (No such file or directory)");
   outcome.leftover = "/x/core_tmp.cfg (Permission denied)";
   EXPECT_EQ(outcome.Describe(),
