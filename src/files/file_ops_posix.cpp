@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "base/no_destructor.h"
 #include "files/file_ops.h"
@@ -210,13 +211,17 @@ class PosixFileOps : public FileOps {
   }
 
   Status Replace(const std::string& from, const std::string& to) override {
-    const std::string folder = FolderOf(to);  // nothing to allocate once renamed
+    // Nothing is allocated before the rename, so that one that undoes a step
+    // when memory ran out (a backup put back) still happens.
     if (rename(from.c_str(), to.c_str()) != 0) return LastError();
     // The new file is in place once the rename is done; a folder that will
-    // not sync (some network and FUSE mounts refuse it) only leaves the new
-    // name less sure to survive a power cut, and reporting a failure then
-    // would misstate what the file holds.
-    SyncFolder(folder);
+    // not sync (some network and FUSE mounts refuse it, or its name finds no
+    // memory) only leaves the new name less sure to survive a power cut, and
+    // reporting a failure then would misstate what the file holds.
+    try {
+      SyncFolder(FolderOf(to));
+    } catch (const std::bad_alloc&) {
+    }
     return Status();
   }
 
