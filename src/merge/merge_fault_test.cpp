@@ -135,39 +135,161 @@ const Scenario kScenarios[] = {
 INSTANTIATE_TEST_SUITE_P(Merge, FaultLoop, ::testing::ValuesIn(kScenarios),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// --backup with every file operation failing in turn, once and from then on.
+// A run that fails leaves aircraft.cfg and aircraft.cfg.bak as they were; one
+// that succeeds leaves the merge and the text it replaced. Only when putting
+// the earlier backup back fails too does it stay set aside, as the outcome
+// says. Whatever happened, a restore afterwards puts back a text from
+// before the merge, and the earlier backup when the run failed.
+struct BackupScenario {
+  const char* name;
+  Bytes earlier;  // aircraft.cfg.bak before the run
+  Bytes core;
+  bool readOnly;  // aircraft.cfg
+};
+
+void PrintTo(const BackupScenario& s, std::ostream* out) { *out << s.name; }
+
+const std::string kOldAircraft = "[fltsim.0]\r\ntitle=Old\r\n[General]\r\natc_type=OLD\r\n";
+const std::string kEarlierBackup = "[General]\r\natc_type=EARLIEST\r\n";
+
+// Both files after one faulty run, as its outcome says.
+void CheckBackupRun(const BackupScenario& s, const MergeOutcome& outcome, const FaultFileOps& ops,
+                    const ConfigFileSet& files) {
+  const std::string bak = files.AircraftCfgPath + ".bak";
+  const Bytes aircraft = TestFolder::Get(files.AircraftCfgPath);
+  const Bytes backup = TestFolder::Get(bak);
+  const bool deleteFailed = Contains(ops.Failed(), "Delete");
+  if (outcome.Rebuilt()) {
+    EXPECT_EQ(aircraft, model::Merge(kOldAircraft, *s.core));
+    EXPECT_EQ(backup, kOldAircraft);
+  } else if (outcome.earlierBackup.empty()) {
+    EXPECT_EQ(aircraft, kOldAircraft) << outcome.Describe();
+    EXPECT_TRUE(backup == s.earlier || (deleteFailed && backup == kOldAircraft))
+        << outcome.Describe();
+  } else {  // the earlier backup set aside, and the new one gone when it could go
+    EXPECT_EQ(aircraft, kOldAircraft) << outcome.Describe();
+    EXPECT_EQ(TestFolder::Get(bak + ".old"), s.earlier);
+    EXPECT_TRUE(!backup || backup == kOldAircraft);
+  }
+  for (const std::string& temp : {files.TempCfgPath, bak + ".tmp"}) {
+    EXPECT_TRUE(!TestFolder::Get(temp) || deleteFailed) << temp << ": " << outcome.Describe();
+  }
+  if (outcome.earlierBackup.empty()) {
+    EXPECT_TRUE(!TestFolder::Get(bak + ".old") || deleteFailed) << outcome.Describe();
+  }
+}
+
+// A restore afterwards, without faults: a text from before the merge.
+void CheckRestoreAfter(const BackupScenario& s, const MergeOutcome& outcome,
+                       const ConfigFileSet& files) {
+  TestFolder::SetReadOnly(files.AircraftCfgPath, false);
+  const MergeOutcome restored = RestoreBackup(files, RealFileOps());
+  const Bytes aircraft = TestFolder::Get(files.AircraftCfgPath);
+  if (outcome.Rebuilt()) {
+    EXPECT_EQ(aircraft, kOldAircraft) << restored.Describe();
+  } else if (s.earlier && outcome.earlierBackup.empty()) {
+    EXPECT_EQ(aircraft, s.earlier) << restored.Describe();
+  } else {
+    EXPECT_TRUE(aircraft == kOldAircraft || aircraft == s.earlier) << restored.Describe();
+  }
+}
+
+class BackupFaultLoop : public ::testing::TestWithParam<BackupScenario> {};
+
+TEST_P(BackupFaultLoop, EveryOperationFailsInTurn) {
+  const BackupScenario& s = GetParam();
+  TestFolder folder;
+  const ConfigFileSet& files = folder.Files();
+  const std::string bak = files.AircraftCfgPath + ".bak";
+  FaultFileOps ops(RealFileOps());
+  MergeOptions options;
+  options.backup = true;
+  const auto reset = [&] {
+    for (const char* name : {".tmp", ".bak.tmp", ".bak.old"}) {
+      TestFolder::Put(files.AircraftCfgPath + name, std::nullopt);
+    }
+    TestFolder::SetReadOnly(files.AircraftCfgPath, false);
+    TestFolder::Put(files.AircraftCfgPath, kOldAircraft);
+    TestFolder::SetReadOnly(files.AircraftCfgPath, s.readOnly);
+    TestFolder::Put(bak, s.earlier);
+    TestFolder::Put(files.CoreCfgPath, s.core);
+    TestFolder::Put(files.TempCfgPath, std::nullopt);
+  };
+  reset();
+  ops.FailAt(0, false);
+  const MergeOutcome clean = RunMerge(files, ops, options).outcome;
+  EXPECT_EQ(clean.Rebuilt(), s.core && !s.readOnly) << clean.Describe();
+  CheckBackupRun(s, clean, ops, files);
+  const int calls = ops.Calls();
+  for (int n = 1; n <= calls + 1; ++n) {
+    for (const bool sticky : {false, true}) {
+      SCOPED_TRACE("call " + std::to_string(n) + (sticky ? " and on" : " once"));
+      reset();
+      ops.FailAt(n, sticky);
+      const MergeOutcome outcome = RunMerge(files, ops, options).outcome;
+      CheckBackupRun(s, outcome, ops, files);
+      CheckRestoreAfter(s, outcome, files);
+    }
+  }
+}
+
+const BackupScenario kBackupScenarios[] = {
+    {"EarlierBackup", kEarlierBackup, kCore, false},
+    {"NoEarlierBackup", std::nullopt, kCore, false},
+    {"CoreMissing", kEarlierBackup, std::nullopt, false},
+    {"AircraftReadOnly", kEarlierBackup, kCore, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Backup, BackupFaultLoop, ::testing::ValuesIn(kBackupScenarios),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 // Every allocation of a merge fails in turn, once and from then on: the merge
 // still returns, aircraft.cfg holds its old bytes or the new ones as the
-// outcome says, and neither the temp nor the lock file is left behind.
+// outcome says, and neither the temp nor the lock file is left behind. With
+// --backup, the backup is the replaced text after a rebuild and the earlier
+// one otherwise.
 TEST(OutOfMemory, EveryAllocationFailsInTurn) {
   TestFolder folder;
   const ConfigFileSet& files = folder.Files();
+  const std::string bak = files.AircraftCfgPath + ".bak";
   const std::string aircraft = LargeAircraft();
   const std::string merged = model::Merge(aircraft, kCore);
   TestFolder::Put(files.CoreCfgPath, kCore);
-  long allocations = 0;
-  {
-    TestFolder::Put(files.AircraftCfgPath, aircraft);
-    files::FailingAllocations counting(files::FailingAllocations::kNone);
-    MergeConfiguration(files);
-    allocations = counting.Seen();
-  }
-  ASSERT_GT(allocations, 3);
-  for (long n = 1; n <= allocations; ++n) {
-    for (bool sticky : {false, true}) {
-      SCOPED_TRACE("allocation " + std::to_string(n) + (sticky ? " and on" : " once"));
+  for (const bool backup : {false, true}) {
+    MergeOptions options;
+    options.backup = backup;
+    long allocations = 0;
+    {
       TestFolder::Put(files.AircraftCfgPath, aircraft);
-      MergeStatus status;
-      {
-        files::FailingAllocations failing(
-            sticky ? files::FailingAllocations::kNthOnward : files::FailingAllocations::kOnlyNth,
-            n);
-        status = MergeConfiguration(files).status;
+      files::FailingAllocations counting(files::FailingAllocations::kNone);
+      RunMerge(files, RealFileOps(), options);
+      allocations = counting.Seen();
+    }
+    ASSERT_GT(allocations, 3);
+    for (long n = 1; n <= allocations; ++n) {
+      for (bool sticky : {false, true}) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + (sticky ? " and on" : " once") +
+                     (backup ? ", --backup" : ""));
+        TestFolder::Put(files.AircraftCfgPath, aircraft);
+        TestFolder::Put(bak, kEarlierBackup);
+        MergeStatus status;
+        {
+          files::FailingAllocations failing(
+              sticky ? files::FailingAllocations::kNthOnward : files::FailingAllocations::kOnlyNth,
+              n);
+          status = RunMerge(files, RealFileOps(), options).outcome.status;
+        }
+        const std::optional<std::string> after = TestFolder::Get(files.AircraftCfgPath);
+        ASSERT_TRUE(after == aircraft || after == merged);
+        EXPECT_EQ(status == MergeStatus::Rebuilt, after == merged);
+        const bool backedUp = backup && status == MergeStatus::Rebuilt;
+        EXPECT_EQ(TestFolder::Get(bak), backedUp ? aircraft : kEarlierBackup);
+        for (const std::string& left :
+             {files.TempCfgPath, files.AircraftCfgPath + ".lock", bak + ".tmp", bak + ".old"}) {
+          EXPECT_EQ(TestFolder::Get(left), std::nullopt) << left;
+        }
       }
-      const std::optional<std::string> after = TestFolder::Get(files.AircraftCfgPath);
-      ASSERT_TRUE(after == aircraft || after == merged);
-      EXPECT_EQ(status == MergeStatus::Rebuilt, after == merged);
-      EXPECT_EQ(TestFolder::Get(files.TempCfgPath), std::nullopt);
-      EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath + ".lock"), std::nullopt);
     }
   }
 }

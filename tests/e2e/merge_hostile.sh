@@ -146,6 +146,36 @@ cmp -s "$E2E_TMP/shared.cfg" "$expected" || fail "the linked file was not rebuil
 [[ $(stat -c %a "$plane/aircraft.cfg.bak") == 600 ]] || fail "the backup is more open than aircraft.cfg"
 cmp -s "$plane/aircraft.cfg.bak" "$examples/aircraft.cfg" || fail "the backup is not the old text"
 
+# One aircraft.cfg reached twice in one call, by a folder named twice or by
+# two folders linked to one file: merged and backed up once, the second
+# folder saying so; a --restore of both puts the old text back once.
+fresh_folder
+run_in "$plane" --backup . "$plane"
+expect_status 0 "a folder named twice"
+cmp -s "$plane/aircraft.cfg" "$expected" || fail "a folder named twice: aircraft.cfg not merged"
+cmp -s "$plane/aircraft.cfg.bak" "$examples/aircraft.cfg" || fail "a folder named twice: the backup is not the old text"
+[[ $err == "cfgmerge: $plane/aircraft.cfg: the same file as ./aircraft.cfg, handled once" ]] ||
+  fail "a folder named twice: $err"
+variants=$E2E_TMP/variants
+rm -rf "$variants"
+mkdir -p "$variants/a" "$variants/b"
+cp "$examples/aircraft.cfg" "$variants/shared.cfg"
+for variant in a b; do
+  cp -r "$examples/core.cfg" "$examples"/texture.* "$variants/$variant/"
+  ln -s ../shared.cfg "$variants/$variant/aircraft.cfg"
+done
+run_in "$variants" --backup a b
+expect_status 0 "two folders linked to one aircraft.cfg"
+cmp -s "$variants/shared.cfg" "$expected" || fail "linked twice: the shared file is not merged"
+cmp -s "$variants/a/aircraft.cfg.bak" "$examples/aircraft.cfg" || fail "linked twice: a's backup is not the old text"
+[[ ! -e $variants/b/aircraft.cfg.bak ]] || fail "linked twice: b has a backup of its own"
+[[ $err == "cfgmerge: b/aircraft.cfg: the same file as a/aircraft.cfg, handled once" ]] ||
+  fail "linked twice: $err"
+run_in "$variants" --restore a b
+expect_status 0 "--restore of two folders linked to one aircraft.cfg"
+cmp -s "$variants/shared.cfg" "$examples/aircraft.cfg" || fail "linked twice: --restore did not put the old text back"
+[[ ! -e $variants/a/aircraft.cfg.bak && -L $variants/a/aircraft.cfg ]] || fail "linked twice: --restore left $(ls "$variants/a")"
+
 # A report that cannot be written is a failure.
 fresh_folder
 status=0
