@@ -222,6 +222,7 @@ class BackupStep {
       failure = FailureOf(Failure::Step::kReplace, backup_, inspected);
     if (failure.Ok() && backup.kind != files::FileInfo::Kind::kMissing) {
       failure = files::CheckLeftover(ops_, earlier_);
+      failure.step = failure.Ok() ? Failure::Step::kNone : Failure::Step::kReplace;
     }
     return AsBackupFailure(OutcomeOf(failure));
   }
