@@ -251,18 +251,18 @@ class BackupStep {
   // the new one removed when there was none. When the earlier one cannot go
   // back, the new one goes anyway, so that the next run finds no backup and
   // puts the earlier one back.
+  // The files first, the words after: out of memory, the files still go back.
   MergeOutcome PutBack(MergeOutcome outcome = MergeOutcome()) {
     const bool copyInPlace = stage_ == Stage::kCopyInPlace;
     stage_ = Stage::kSettled;
+    files::Status back;
     if (hadEarlier_) {
-      const files::Status back = ops_.Replace(earlier_, backup_);
+      back = ops_.Replace(earlier_, backup_);
       if (back.Ok()) return outcome;
-      if (copyInPlace) ops_.Delete(backup_);
-      AddNote(&outcome.earlierBackup, earlier_, back);
-    } else if (copyInPlace) {
-      const files::Status removed = ops_.Delete(backup_);
-      if (!removed.Ok()) AddNote(&outcome.leftover, backup_, removed);
     }
+    const files::Status removed = copyInPlace ? ops_.Delete(backup_) : files::Status();
+    if (hadEarlier_) AddNote(&outcome.earlierBackup, earlier_, back);
+    if (!removed.Ok()) AddNote(&outcome.leftover, backup_, removed);
     return outcome;
   }
 
