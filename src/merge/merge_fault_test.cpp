@@ -154,12 +154,11 @@ const std::string kOldAircraft = "[fltsim.0]\r\ntitle=Old\r\n[General]\r\natc_ty
 const std::string kEarlierBackup = "[General]\r\natc_type=EARLIEST\r\n";
 
 // Both files after one faulty run, as its outcome says.
-void CheckBackupRun(const BackupScenario& s, const MergeOutcome& outcome, const FaultFileOps& ops,
-                    const ConfigFileSet& files) {
+void CheckBackupFiles(const BackupScenario& s, const MergeOutcome& outcome, bool deleteFailed,
+                      const ConfigFileSet& files) {
   const std::string bak = files.AircraftCfgPath + ".bak";
   const Bytes aircraft = TestFolder::Get(files.AircraftCfgPath);
   const Bytes backup = TestFolder::Get(bak);
-  const bool deleteFailed = Contains(ops.Failed(), "Delete");
   if (outcome.Rebuilt()) {
     EXPECT_EQ(aircraft, model::Merge(kOldAircraft, *s.core));
     EXPECT_EQ(backup, kOldAircraft);
@@ -172,6 +171,15 @@ void CheckBackupRun(const BackupScenario& s, const MergeOutcome& outcome, const 
     EXPECT_EQ(TestFolder::Get(bak + ".old"), s.earlier);
     EXPECT_TRUE(!backup || backup == kOldAircraft);
   }
+}
+
+// ... and no temp left, nor the earlier backup set aside, unless a removal
+// failed or the outcome names it.
+void CheckBackupRun(const BackupScenario& s, const MergeOutcome& outcome, const FaultFileOps& ops,
+                    const ConfigFileSet& files) {
+  const std::string bak = files.AircraftCfgPath + ".bak";
+  const bool deleteFailed = Contains(ops.Failed(), "Delete");
+  CheckBackupFiles(s, outcome, deleteFailed, files);
   for (const std::string& temp : {files.TempCfgPath, bak + ".tmp"}) {
     EXPECT_TRUE(!TestFolder::Get(temp) || deleteFailed) << temp << ": " << outcome.Describe();
   }
