@@ -224,22 +224,15 @@ TEST_P(BackupFaultLoop, EveryOperationFailsInTurn) {
     TestFolder::Put(files.CoreCfgPath, s.core);
     TestFolder::Put(files.TempCfgPath, std::nullopt);
   };
-  reset();
-  ops.FailAt(0, false);
-  const MergeOutcome clean = RunMerge(files, ops, options).outcome;
-  EXPECT_EQ(clean.Rebuilt(), s.core && !s.readOnly) << clean.Describe();
-  CheckBackupRun(s, clean, ops, files);
-  const int calls = ops.Calls();
-  for (int n = 1; n <= calls + 1; ++n) {
-    for (const bool sticky : {false, true}) {
-      SCOPED_TRACE("call " + std::to_string(n) + (sticky ? " and on" : " once"));
-      reset();
-      ops.FailAt(n, sticky);
-      const MergeOutcome outcome = RunMerge(files, ops, options).outcome;
-      CheckBackupRun(s, outcome, ops, files);
-      CheckRestoreAfter(s, outcome, files);
+  files::ForEachFault(ops, reset, [&](const std::string& fault) {
+    SCOPED_TRACE(fault);
+    const MergeOutcome outcome = RunMerge(files, ops, options).outcome;
+    if (ops.Failed().empty()) {
+      EXPECT_EQ(outcome.Rebuilt(), s.core && !s.readOnly) << outcome.Describe();
     }
-  }
+    CheckBackupRun(s, outcome, ops, files);
+    CheckRestoreAfter(s, outcome, files);
+  });
 }
 
 const BackupScenario kBackupScenarios[] = {
