@@ -230,9 +230,13 @@ class Win32FileOps : public FileOps {
 
   // Opening with the access a change needs asks the system's own access
   // check, and the sharing of whoever holds the file: adding a file to the
-  // folder, then deleting what is at `path`, as a replace does.
+  // folder, then deleting what is at `path`, as a replace does. The folder's
+  // security is asked as well: under Wine it follows the folder's Unix
+  // permissions, which an open does not check.
   Status CheckWritable(const std::string& path) override {
-    const Status status = OpenToProbe(FolderPath(path), FILE_ADD_FILE, FILE_FLAG_BACKUP_SEMANTICS);
+    const std::string folder = FolderPath(path);
+    Status status = CheckAllowed(folder, FILE_ADD_FILE);
+    if (status.Ok()) status = OpenToProbe(folder, FILE_ADD_FILE, FILE_FLAG_BACKUP_SEMANTICS);
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (!status.Ok() || attributes == INVALID_FILE_ATTRIBUTES) return status;
     return OpenToProbe(path, DELETE, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
@@ -275,6 +279,34 @@ class Win32FileOps : public FileOps {
   void Sleep(int milliseconds) override { ::Sleep(static_cast<DWORD>(milliseconds)); }
 
  private:
+  // Whether the security of `path` grants this process `access`, by the
+  // system's access check against the process's own token. A security the
+  // system cannot tell (a file system without one) denies nothing.
+  static Status CheckAllowed(const std::string& path, DWORD access) {
+    const SECURITY_INFORMATION parts =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD size = 0;
+    GetFileSecurityA(path.c_str(), parts, nullptr, 0, &size);
+    std::vector<char> security(size);
+    HANDLE process = nullptr;
+    HANDLE token = nullptr;
+    const bool known =
+        size > 0 && GetFileSecurityA(path.c_str(), parts, security.data(), size, &size) &&
+        OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &process) &&
+        DuplicateToken(process, SecurityImpersonation, &token);
+    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                               FILE_ALL_ACCESS};
+    PRIVILEGE_SET privileges;
+    DWORD privilegesSize = sizeof privileges;
+    DWORD granted = 0;
+    BOOL allowed = TRUE;
+    const bool checked = known && AccessCheck(security.data(), token, access, &mapping, &privileges,
+                                              &privilegesSize, &granted, &allowed);
+    if (token != nullptr) CloseHandle(token);
+    if (process != nullptr) CloseHandle(process);
+    return !checked || allowed ? Status() : ErrorStatus(ERROR_ACCESS_DENIED);
+  }
+
   // Whether `path` opens with `access`; asked again while another program
   // holds it.
   static Status OpenToProbe(const std::string& path, DWORD access, DWORD flags) {
