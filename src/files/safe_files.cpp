@@ -187,8 +187,9 @@ Failure CheckLeftover(FileOps& ops, const std::string& path) {
   FileInfo info;
   std::string resolved;
   Status status = ops.Inspect(path, &info);
-  if (status.Ok() && info.kind == FileInfo::Kind::kFolder)
+  if (status.Ok() && info.kind == FileInfo::Kind::kFolder) {
     status = ops.ResolveLinks(path, &resolved);
+  }
   if (!status.Ok()) return FailureOf(Failure::Step::kCreate, path, status);
   const bool folder = info.kind == FileInfo::Kind::kFolder && resolved == path;
   return folder ? FailureOf(Failure::Step::kCreate, path, Status::Failed("is a folder"))

@@ -218,11 +218,13 @@ class BackupStep {
     Failure failure = files::CheckReplacement(ops_, Plan(), false);
     files::FileInfo backup;
     const files::Status inspected = ops_.Inspect(backup_, &backup);
-    if (failure.Ok() && !inspected.Ok())
+    if (failure.Ok() && !inspected.Ok()) {
       failure = FailureOf(Failure::Step::kReplace, backup_, inspected);
+    }
+    // An earlier backup is set aside in place of whatever is there.
     if (failure.Ok() && backup.kind != files::FileInfo::Kind::kMissing) {
       failure = files::CheckLeftover(ops_, earlier_);
-      failure.step = failure.Ok() ? Failure::Step::kNone : Failure::Step::kReplace;
+      if (!failure.Ok()) failure.step = Failure::Step::kReplace;
     }
     return AsBackupFailure(OutcomeOf(failure));
   }
@@ -250,8 +252,8 @@ class BackupStep {
   // After a failure of step 3 or 4: the earlier backup back in its place, or
   // the new one removed when there was none. When the earlier one cannot go
   // back, the new one goes anyway, so that the next run finds no backup and
-  // puts the earlier one back.
-  // The files first, the words after: out of memory, the files still go back.
+  // puts the earlier one back. The files first, the words after: out of
+  // memory, the files still go back.
   MergeOutcome PutBack(MergeOutcome outcome = MergeOutcome()) {
     const bool copyInPlace = stage_ == Stage::kCopyInPlace;
     stage_ = Stage::kSettled;
@@ -400,8 +402,9 @@ class Merger {
   MergeOutcome Commit() {
     Failure failure = temp_->Ready();
     if (failure.Ok()) failure = files::CheckReplaceable(ops_, files_.AircraftCfgPath, true);
-    if (!failure.Ok() || !options_.backup)
+    if (!failure.Ok() || !options_.backup) {
       return OutcomeOf(failure.Ok() ? temp_->Commit(true) : failure);
+    }
     BackupStep backup(files_, ops_);
     const MergeOutcome prepared = backup.Prepare();
     if (!prepared.Rebuilt()) return prepared;
