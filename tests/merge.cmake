@@ -7,12 +7,15 @@ set_tests_properties(cfgmerge_e2e PROPERTIES TIMEOUT 300)
 add_test(NAME cfgmerge_liveries
   COMMAND bash ${merge_e2e}/merge_liveries.sh $<TARGET_FILE:cfgmerge> ${PROJECT_SOURCE_DIR}/examples)
 set_tests_properties(cfgmerge_liveries PROPERTIES TIMEOUT 300)
-# Hostile folders; fewer pairs of runs at once where each run costs more
-# (under Wine a process start takes a second, sanitizers slow each run).
+# Hostile folders and crashes; fewer pairs of runs at once and fewer kills
+# where each run costs more (under Wine a process start takes a second,
+# sanitizers slow each run).
+set(_crash_rounds 40)
 if(CMAKE_CROSSCOMPILING)
   set(_pairs 10)
 elseif(OSTERLIN_SANITIZE)
   set(_pairs 60)
+  set(_crash_rounds 16)
 else()
   set(_pairs 300)
 endif()
@@ -28,8 +31,9 @@ add_test(NAME cfgmerge_hostile
 set_tests_properties(cfgmerge_hostile PROPERTIES TIMEOUT 600)
 if(NOT CMAKE_CROSSCOMPILING)
   # Killing at random moments needs POSIX signals: Linux only.
-  add_test(NAME cfgmerge_crash COMMAND bash ${merge_e2e}/merge_crash.sh $<TARGET_FILE:cfgmerge>)
-  set_tests_properties(cfgmerge_crash PROPERTIES TIMEOUT 300)
+  add_test(NAME cfgmerge_crash
+    COMMAND bash ${merge_e2e}/merge_crash.sh $<TARGET_FILE:cfgmerge> ${_crash_rounds})
+  set_tests_properties(cfgmerge_crash PROPERTIES TIMEOUT 600)
   # cfgmerge stopped by a signal or killed right after a chosen file
   # operation, at every step of a run (tests/e2e/cfgmerge_stop.cpp).
   add_executable(cfgmerge_stop e2e/cfgmerge_stop.cpp)

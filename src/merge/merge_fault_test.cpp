@@ -254,10 +254,11 @@ TEST(OutOfMemory, EveryAllocationFailsInTurn) {
   TestFolder folder;
   const ConfigFileSet& files = folder.Files();
   const std::string bak = files.AircraftCfgPath + ".bak";
-  const std::string aircraft = LargeAircraft();
-  const std::string merged = model::Merge(aircraft, kCore);
   TestFolder::Put(files.CoreCfgPath, kCore);
   for (const bool backup : {false, true}) {
+    // A backup's steps allocate the same whatever the size.
+    const std::string aircraft = backup ? kOldAircraft : LargeAircraft();
+    const std::string merged = model::Merge(aircraft, kCore);
     MergeOptions options;
     options.backup = backup;
     long allocations = 0;
