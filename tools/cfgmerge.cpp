@@ -10,11 +10,13 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/file_ops_filter.h"
 #include "merge/livery_check.h"
 #include "merge/merge.h"
+#include "tools/cfgmerge_file_ops.h"
 #include "tools/cfgmerge_platform.h"
 
 namespace {
@@ -30,7 +32,8 @@ const char kUsage[] =
     "Rebuild DIR/aircraft.cfg from its own lines ahead of the first line that\n"
     "begins with \"[General]\" (in any case, and { or } for either bracket),\n"
     "followed by the whole of DIR/core.cfg, with CR LF line ends. DIR defaults\n"
-    "to the current directory; several folders are handled one after another.\n"
+    "to the current directory; several folders are handled one after another,\n"
+    "and one aircraft.cfg that two of them reach (named twice, or linked) once.\n"
     "The new text is made in DIR/core_tmp.cfg and then replaces aircraft.cfg in\n"
     "one step, so aircraft.cfg always holds either its old text or the new one.\n"
     "Runs on one aircraft.cfg take turns; one that waits more than 10 s for\n"
@@ -43,8 +46,11 @@ const char kUsage[] =
     "What is wrong is reported as FILE:LINE: warning: ... on stderr.\n"
     "\n"
     "  --dry-run   change nothing; print what the merge would do and the\n"
-    "              liveries with what is wrong with them\n"
-    "  --backup    first keep the old aircraft.cfg as DIR/aircraft.cfg.bak\n"
+    "              liveries with what is wrong with them, or why it would\n"
+    "              fail (\"would fail: ...\", exit status 1)\n"
+    "  --backup    also keep the aircraft.cfg it replaces as\n"
+    "              DIR/aircraft.cfg.bak; when the run fails, both files\n"
+    "              stay as they were\n"
     "  --check     change nothing; only check the liveries, printing what is\n"
     "              wrong as FILE:LINE: ...\n"
     "  --restore   put DIR/aircraft.cfg.bak back in place of aircraft.cfg, in\n"
@@ -60,8 +66,10 @@ const char kUsage[] =
     "     folder. When aircraft.cfg is missing it is not created, and\n"
     "     core_tmp.cfg keeps the core.cfg text\n"
     "  2  the command line was wrong\n"
-    "Interrupted (Ctrl-C, a termination signal), it removes its temporary file,\n"
-    "leaves aircraft.cfg as it was and ends as the interruption asked.\n";
+    "Interrupted (Ctrl-C, a termination signal), it stops where it is: the\n"
+    "folder at hand keeps its aircraft.cfg as it was (unless its rebuild was\n"
+    "done), its temporary file goes, later folders are left alone, and it ends\n"
+    "as the interruption asked.\n";
 
 enum class Mode { kMerge, kCheck, kRestore };
 
@@ -181,7 +189,7 @@ int ParseArguments(int argc, char** argv, Options& options) {
 // itself (any name the system takes, any length it allows).
 bool CheckFolder(const std::string& folder) {
   files::FileInfo info;
-  const files::Status status = files::RealFileOps().Inspect(folder, &info);
+  const files::Status status = cfgmerge::SystemFileOps().Inspect(folder, &info);
   if (!status.Ok()) {
     Report(folder + ": cannot be used as a folder (" + status.Cause() + ")");
   } else if (info.kind == files::FileInfo::Kind::kMissing) {
@@ -200,6 +208,11 @@ int NotRebuilt(const merge::MergeOutcome& outcome) {
 // A run on a file system that cannot lock says so, once.
 void WarnIfUnlocked(const merge::MergeOutcome& outcome) {
   if (!outcome.unlocked.empty()) Report("warning: " + outcome.unlocked + "; went on without it");
+}
+
+// A temp or backup a successful run could not remove.
+void WarnOfLeftovers(const merge::MergeOutcome& outcome) {
+  if (!outcome.leftover.empty()) Report("warning: could not remove " + outcome.leftover);
 }
 
 // One FILE:LINE: line; `kind` is "" or, e.g., "warning: ".
@@ -244,9 +257,15 @@ int Merge(const merge::ConfigFileSet& files, const Options& options, files::File
   mergeOptions.headCopy = &liveries;
   const merge::MergeReport report = merge::RunMerge(files, ops, mergeOptions);
   WarnIfUnlocked(report.outcome);
+  if (!report.outcome.Rebuilt() && options.dryRun) {
+    Report("would fail: " + report.outcome.Describe());
+    return kNotRebuilt;
+  }
   if (!report.outcome.Rebuilt()) return NotRebuilt(report.outcome);
+  WarnOfLeftovers(report.outcome);
   // Asked of the real files: an interruption now must not read as missing folders.
-  const auto findings = merge::FindLiveryFaults(liveries.Liveries(), files, files::RealFileOps());
+  const auto findings =
+      merge::FindLiveryFaults(liveries.Liveries(), files, cfgmerge::SystemFileOps());
   if (options.dryRun) PrintDryRun(files, report, options.backup);
   if (options.dryRun || options.verbose) PrintLiveries(std::cout, files, liveries.Liveries());
   // In a dry run they are part of the report; a merge warns of them.
@@ -270,12 +289,12 @@ int Restore(const merge::ConfigFileSet& files, files::FileOps& ops) {
   const merge::MergeOutcome outcome = merge::RestoreBackup(files, ops);
   WarnIfUnlocked(outcome);
   if (!outcome.Rebuilt()) return NotRebuilt(outcome);
-  if (!outcome.leftover.empty()) Report("warning: could not remove " + outcome.leftover);
+  WarnOfLeftovers(outcome);
   return kRebuilt;
 }
 
 int RunIn(const merge::ConfigFileSet& files, const Options& options) {
-  InterruptibleFileOps ops(files::RealFileOps());
+  InterruptibleFileOps ops(cfgmerge::SystemFileOps());
   switch (options.mode) {
     case Mode::kCheck:
       return Check(files, options, ops);
@@ -286,14 +305,52 @@ int RunIn(const merge::ConfigFileSet& files, const Options& options) {
   }
 }
 
-// Each folder in turn; an interruption ends the run before the next one.
+// Which file `path` is, the same for all its names; empty when unknown.
+std::string FileIdOf(const std::string& path) {
+  files::FileInfo info;
+  return cfgmerge::SystemFileOps().Inspect(path, &info).Ok() ? info.id : std::string();
+}
+
+// The aircraft.cfg files a call has handled, each once: a folder named twice,
+// or two folders whose aircraft.cfg links to one file, get one merge, one
+// backup, one restore. Each is known by the file a run left in place, so a
+// hard link that a merge has parted from its other names is a file of its
+// own again.
+class HandledFiles {
+ public:
+  // The path under which the file at `path` was handled, or empty.
+  std::string HandledAs(const std::string& path) const {
+    const std::string id = FileIdOf(path);
+    for (const auto& handled : handled_) {
+      if (!id.empty() && handled.first == id) return handled.second;
+    }
+    return std::string();
+  }
+  void Add(const std::string& path) { handled_.emplace_back(FileIdOf(path), path); }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> handled_;  // file id, path
+};
+
+// Each folder in turn; an interruption ends the run before the next one. A
+// folder whose aircraft.cfg was handled already says so and takes the first
+// one's result (--check, which changes nothing, looks at each).
 int RunInFolders(const Options& options) {
   if (options.folders.empty()) return RunIn(merge::ConfigFileSetInFolder(""), options);
   int status = kRebuilt;
+  HandledFiles handled;
   for (const std::string& folder : options.folders) {
-    const int one =
-        CheckFolder(folder) ? RunIn(merge::ConfigFileSetInFolder(folder), options) : kNotRebuilt;
-    if (one != kRebuilt) status = kNotRebuilt;
+    const merge::ConfigFileSet files = merge::ConfigFileSetInFolder(folder);
+    const std::string first =
+        options.mode == Mode::kCheck ? std::string() : handled.HandledAs(files.AircraftCfgPath);
+    if (!first.empty()) {
+      Report(files.AircraftCfgPath + ": the same file as " + first + ", handled once");
+    } else if (CheckFolder(folder)) {
+      if (RunIn(files, options) != kRebuilt) status = kNotRebuilt;
+      handled.Add(files.AircraftCfgPath);
+    } else {
+      status = kNotRebuilt;
+    }
     if (interrupted) break;
   }
   return status;
@@ -311,7 +368,12 @@ int Run(int argc, char** argv) {
     return kRebuilt;
   }
   const int status = RunInFolders(options);
-  if (status != kRebuilt && interrupted) cfgmerge::EndInterrupted();
+  // Whatever the folders came to: the caller asked to stop, and a script
+  // must not take the folders never reached for done.
+  if (interrupted) {
+    std::cout.flush();
+    cfgmerge::EndInterrupted();
+  }
   return status;
 }
 

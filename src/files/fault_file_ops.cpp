@@ -28,4 +28,19 @@ Status FaultFileOps::Check(const char* call) {
   return Status::Failed("injected fault");
 }
 
+void ForEachFault(FaultFileOps& ops, const std::function<void()>& reset,
+                  const std::function<void(const std::string& fault)>& run) {
+  reset();
+  ops.FailAt(0, false);
+  run("no fault");
+  const int calls = ops.Calls();
+  for (int n = 1; n <= calls + 1; ++n) {
+    for (const bool sticky : {false, true}) {
+      reset();
+      ops.FailAt(n, sticky);
+      run("call " + std::to_string(n) + (sticky ? " and on" : " once"));
+    }
+  }
+}
+
 }  // namespace files

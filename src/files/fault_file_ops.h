@@ -3,6 +3,7 @@
 // do: run once to count the calls, then fail each in turn.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,12 @@ class FaultFileOps : public FileOpsFilter {
   int calls_ = 0;
   std::vector<std::string> failed_;
 };
+
+// The fault loop: `run` once without a fault, which counts its calls, then
+// again for each call failing, once and from then on, each time after
+// `reset`. `run` is told which ("call 3 once", "call 3 and on"; "no fault"
+// the first time) and checks what it finds.
+void ForEachFault(FaultFileOps& ops, const std::function<void()>& reset,
+                  const std::function<void(const std::string& fault)>& run);
 
 }  // namespace files

@@ -63,6 +63,10 @@ struct FileInfo {
   bool readOnly = false;
   // Permission bits (POSIX); kDefaultMode where the system has none.
   int mode = kDefaultMode;
+  // Which file it is: the same for every path that leads to one file (through
+  // links, or as its hard links), different for two files that exist at once.
+  // Empty when the system gives none.
+  std::string id;
 };
 
 class FileOps {
@@ -71,6 +75,9 @@ class FileOps {
   // Opens an existing regular file for reading. Anything else (a folder, a
   // FIFO, a device) is refused at once, without blocking.
   virtual Status OpenForReading(const std::string& path, std::unique_ptr<File>* file) = 0;
+  // The same for a file of the program's own (a backup): a link at `path` is
+  // refused, never followed, so that nobody can make it read another file.
+  virtual Status OpenOwnForReading(const std::string& path, std::unique_ptr<File>* file) = 0;
   // Creates a new file for writing with permission bits `mode` exactly (or
   // kDefaultMode). Fails when anything at all is at `path`: a link is never
   // followed, an existing file never emptied.
@@ -82,6 +89,19 @@ class FileOps {
   // The file that `path` names once every link is followed: `path` itself
   // when it is no link, or when the link leads nowhere.
   virtual Status ResolveLinks(const std::string& path, std::string* resolved) = 0;
+  // Asks the system, changing nothing, whether this process may put a new
+  // file at `path`, in place of whatever is there: create and remove files
+  // in its folder, and on Windows remove the file at `path`, which another
+  // program prevents while it holds it open without sharing its deletion
+  // (Busy, once asked for as long as Replace() tries). For predictions, as a
+  // dry run makes: the write itself may still fail.
+  virtual Status CheckWritable(const std::string& path) = 0;
+  // Moves the file `from` to the name `to`, in place of whatever is there, in
+  // one atomic step that is on the disk when this returns: for files of the
+  // program's own, under the lock (a backup set aside and put back). A new
+  // version of a file goes in by File::Replace instead, which moves the very
+  // file written. `to` is replaced as it is, so callers resolve links first.
+  virtual Status Rename(const std::string& from, const std::string& to) = 0;
   // Removes the name `path` (a link, not what it names; a read-only file too).
   virtual Status Delete(const std::string& path) = 0;
   // Takes the lock file `path`, creating it, without waiting: Busy while

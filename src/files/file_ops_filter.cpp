@@ -49,6 +49,11 @@ Status FileOpsFilter::OpenForReading(const std::string& path, std::unique_ptr<Fi
   return status.Ok() ? Wrap(inner_.OpenForReading(path, file), file) : status;
 }
 
+Status FileOpsFilter::OpenOwnForReading(const std::string& path, std::unique_ptr<File>* file) {
+  const Status status = Check("OpenOwnForReading");
+  return status.Ok() ? Wrap(inner_.OpenOwnForReading(path, file), file) : status;
+}
+
 Status FileOpsFilter::CreateExclusive(const std::string& path, int mode,
                                       std::unique_ptr<File>* file) {
   const Status status = Check("CreateExclusive");
@@ -63,6 +68,16 @@ Status FileOpsFilter::Inspect(const std::string& path, FileInfo* info) {
 Status FileOpsFilter::ResolveLinks(const std::string& path, std::string* resolved) {
   const Status status = Check("ResolveLinks");
   return status.Ok() ? inner_.ResolveLinks(path, resolved) : status;
+}
+
+Status FileOpsFilter::CheckWritable(const std::string& path) {
+  const Status status = Check("CheckWritable");
+  return status.Ok() ? inner_.CheckWritable(path) : status;
+}
+
+Status FileOpsFilter::Rename(const std::string& from, const std::string& to) {
+  const Status status = Check("Rename");
+  return status.Ok() ? inner_.Rename(from, to) : status;
 }
 
 Status FileOpsFilter::Delete(const std::string& path) {

@@ -21,9 +21,12 @@ class FileOpsFilter : public FileOps {
   virtual Status Check(const char* call) = 0;
 
   Status OpenForReading(const std::string& path, std::unique_ptr<File>* file) override;
+  Status OpenOwnForReading(const std::string& path, std::unique_ptr<File>* file) override;
   Status CreateExclusive(const std::string& path, int mode, std::unique_ptr<File>* file) override;
   Status Inspect(const std::string& path, FileInfo* info) override;
   Status ResolveLinks(const std::string& path, std::string* resolved) override;
+  Status CheckWritable(const std::string& path) override;
+  Status Rename(const std::string& from, const std::string& to) override;
   Status Delete(const std::string& path) override;
   Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override;
   void Sleep(int milliseconds) override { inner_.Sleep(milliseconds); }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "base/no_destructor.h"
 #include "files/file_ops.h"
@@ -246,14 +247,11 @@ class PosixFileLock : public FileLock {
 class PosixFileOps : public FileOps {
  public:
   Status OpenForReading(const std::string& path, std::unique_ptr<File>* file) override {
-    if (path.empty()) return ErrorStatus(ENOENT);  // a file that cannot be opened
-    auto opened = std::make_unique<PosixFile>();
-    // Non-blocking, so that a FIFO cannot hold the open up; a regular file
-    // ignores the flag.
-    Status status = opened->Open(path, O_RDONLY | O_NONBLOCK, 0);
-    if (status.Ok()) status = CheckRegular(opened->fd());
-    if (status.Ok()) *file = std::move(opened);
-    return status;
+    return OpenRegular(path, 0, file);
+  }
+
+  Status OpenOwnForReading(const std::string& path, std::unique_ptr<File>* file) override {
+    return OpenRegular(path, O_NOFOLLOW, file);
   }
 
   Status CreateExclusive(const std::string& path, int mode, std::unique_ptr<File>* file) override {
@@ -280,6 +278,7 @@ class PosixFileOps : public FileOps {
                  : S_ISDIR(st.st_mode) ? FileInfo::Kind::kFolder
                                        : FileInfo::Kind::kOther;
     info->mode = static_cast<int>(st.st_mode & 07777);
+    info->id = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
     // The permission bits, not access(): as root access() allows everything,
     // while a file without write bits is meant to be left alone.
     info->readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
@@ -304,6 +303,29 @@ class PosixFileOps : public FileOps {
     return Status();
   }
 
+  Status CheckWritable(const std::string& path) override {
+    // Only the folder decides. The system's own answer for this process
+    // knows root, access lists and read-only mounts, which bits do not tell.
+    const std::string folder = FolderOf(path);
+    return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? Status()
+                                                                             : LastError();
+  }
+
+  Status Rename(const std::string& from, const std::string& to) override {
+    // Nothing is allocated before the rename, so that one that undoes a step
+    // when memory ran out (a backup put back) still happens.
+    if (rename(from.c_str(), to.c_str()) != 0) return LastError();
+    // The new file is in place once the rename is done; a folder that will
+    // not sync (some network and FUSE mounts refuse it, or its name finds no
+    // memory) only leaves the new name less sure to survive a power cut, and
+    // reporting a failure then would misstate what the file holds.
+    try {
+      SyncFolder(FolderOf(to));
+    } catch (const std::bad_alloc&) {
+    }
+    return Status();
+  }
+
   Status Delete(const std::string& path) override {
     return unlink(path.c_str()) == 0 ? Status() : LastError();
   }
@@ -319,6 +341,22 @@ class PosixFileOps : public FileOps {
     struct timespec wait = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
     }
+  }
+
+ private:
+  // Opens an existing regular file for reading with `flags` added (a link
+  // that O_NOFOLLOW refuses is called one). Non-blocking, so that a FIFO
+  // cannot hold the open up; a regular file ignores the flag.
+  static Status OpenRegular(const std::string& path, int flags, std::unique_ptr<File>* file) {
+    if (path.empty()) return ErrorStatus(ENOENT);  // a file that cannot be opened
+    auto opened = std::make_unique<PosixFile>();
+    Status status = opened->Open(path, O_RDONLY | O_NONBLOCK | flags, 0);
+    if (!status.Ok() && errno == ELOOP && (flags & O_NOFOLLOW) != 0) {
+      return Status::Failed("is a link");
+    }
+    if (status.Ok()) status = CheckRegular(opened->fd());
+    if (status.Ok()) *file = std::move(opened);
+    return status;
   }
 };
 

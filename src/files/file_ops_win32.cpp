@@ -19,12 +19,14 @@ namespace {
 // while we work on them.
 constexpr DWORD kShareMode = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // Lock files are shared for deleting too: anyone may open one to try its
-// lock, and its holder moves it aside while others have it open.
+// lock, and its holder moves it aside while others have it open. Asking
+// about a file, without reading or writing it, shares it with anyone too.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // Virus scanners and indexers open a file for a moment without letting it be
-// replaced; a replace tries again for this long before it gives up.
-constexpr DWORD kReplaceRetryMs = 3000;
-constexpr DWORD kReplaceRetryStepMs = 50;
+// replaced, or read at all; an open or a replace tries again for this long
+// before it gives up.
+constexpr DWORD kHeldRetryMs = 3000;
+constexpr DWORD kHeldRetryStepMs = 50;
 
 std::string ErrorText(DWORD error) {
   char text[512];
@@ -53,9 +55,25 @@ Status ErrorStatus(DWORD error) {
 
 Status LastError() { return ErrorStatus(GetLastError()); }
 
-bool IsSharingViolation(DWORD error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-         error == ERROR_ACCESS_DENIED;
+// Whether an open failed because another program holds the file.
+bool IsHeld(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// The same for a move, which is refused as access denied while another
+// program holds the file it would replace.
+bool IsHeldOrDenied(DWORD error) { return IsHeld(error) || error == ERROR_ACCESS_DENIED; }
+
+// `attempt` again while it fails because another program holds the file, for
+// at most kHeldRetryMs; false keeps the system's last error.
+template <typename Attempt>
+bool WhileHeld(bool (*held)(DWORD), Attempt attempt) {
+  for (DWORD waited = 0;; waited += kHeldRetryStepMs) {
+    if (attempt()) return true;
+    const DWORD error = GetLastError();
+    if (!held(error) || waited >= kHeldRetryMs) return false;
+    ::Sleep(kHeldRetryStepMs);
+  }
 }
 
 // `path` as the system's wide-character calls take it, made absolute the way
@@ -164,11 +182,8 @@ class Win32File : public File {
   // rename; it is tried again for a while, then flushed, as a write-through
   // move is.
   Status Replace(const std::string& target) override {
-    for (DWORD waited = 0;; waited += kReplaceRetryStepMs) {
-      if (RenameByHandle(handle_, target, true)) break;
-      const DWORD error = GetLastError();
-      if (!IsSharingViolation(error) || waited >= kReplaceRetryMs) return ErrorStatus(error);
-      ::Sleep(kReplaceRetryStepMs);
+    if (!WhileHeld(IsHeldOrDenied, [&] { return RenameByHandle(handle_, target, true); })) {
+      return LastError();
     }
     // The new file is in place: a flush that fails now only leaves the new
     // name less sure to survive a power cut, and reporting a failure then
@@ -337,6 +352,28 @@ class Win32FileLock : public FileLock {
   bool held_ = false;
 };
 
+// "serial:high:low" of the file at `path`, which stay the same whichever
+// name leads to it; empty when the system does not say.
+std::string FileIdOf(const std::string& path) {
+  const HANDLE handle = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::string();
+  BY_HANDLE_FILE_INFORMATION file;
+  const bool known = GetFileInformationByHandle(handle, &file) != 0;
+  CloseHandle(handle);
+  if (!known) return std::string();
+  return std::to_string(file.dwVolumeSerialNumber) + ":" + std::to_string(file.nFileIndexHigh) +
+         ":" + std::to_string(file.nFileIndexLow);
+}
+
+// An open file that is a link (a reparse point opened as itself) is refused.
+Status CheckNotLink(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION file;
+  if (!GetFileInformationByHandle(handle, &file)) return LastError();
+  return (file.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? Status::Failed("is a link")
+                                                                : Status();
+}
+
 // "\\?\C:\x" as GetFinalPathNameByHandleA gives it, as "C:\x"; "\\?\UNC\s\x"
 // as "\\s\x".
 std::string WithoutLongPathPrefix(const std::string& path) {
@@ -348,14 +385,11 @@ std::string WithoutLongPathPrefix(const std::string& path) {
 class Win32FileOps : public FileOps {
  public:
   Status OpenForReading(const std::string& path, std::unique_ptr<File>* file) override {
-    if (path.empty()) return ErrorStatus(ERROR_FILE_NOT_FOUND);
-    auto opened = std::make_unique<Win32File>();
-    if (!opened->Open(path, GENERIC_READ, kShareMode, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL)) {
-      return OpenFailure(path, GetLastError());
-    }
-    const Status status = CheckDiskFile(opened->handle());
-    if (status.Ok()) *file = std::move(opened);
-    return status;
+    return OpenRegular(path, FILE_ATTRIBUTE_NORMAL, file);
+  }
+
+  Status OpenOwnForReading(const std::string& path, std::unique_ptr<File>* file) override {
+    return OpenRegular(path, FILE_FLAG_OPEN_REPARSE_POINT, file);
   }
 
   Status CreateExclusive(const std::string& path, int /*mode*/,
@@ -383,6 +417,7 @@ class Win32FileOps : public FileOps {
     info->kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileInfo::Kind::kFolder
                                                          : FileInfo::Kind::kRegular;
     info->readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    info->id = FileIdOf(path);
     return Status();
   }
 
@@ -405,6 +440,28 @@ class Win32FileOps : public FileOps {
     return status;
   }
 
+  // Opening with the access a change needs asks the system's own access
+  // check, and the sharing of whoever holds the file: adding a file to the
+  // folder, then deleting what is at `path`, as a replace does. The folder's
+  // security is asked as well: under Wine it follows the folder's Unix
+  // permissions, which an open does not check.
+  Status CheckWritable(const std::string& path) override {
+    const std::string folder = FolderPath(path);
+    Status status = CheckAllowed(folder, FILE_ADD_FILE);
+    if (status.Ok()) status = OpenToProbe(folder, FILE_ADD_FILE, FILE_FLAG_BACKUP_SEMANTICS);
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (!status.Ok() || attributes == INVALID_FILE_ATTRIBUTES) return status;
+    return OpenToProbe(path, DELETE, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
+  }
+
+  Status Rename(const std::string& from, const std::string& to) override {
+    // Write-through makes the move itself durable before the call returns.
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    const bool moved =
+        WhileHeld(IsHeldOrDenied, [&] { return MoveFileExA(from.c_str(), to.c_str(), flags); });
+    return moved ? Status() : LastError();
+  }
+
   Status Delete(const std::string& path) override { return RemoveFile(path); }
 
   Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
@@ -418,6 +475,76 @@ class Win32FileOps : public FileOps {
 
  private:
   const LastNtStatus lastNtStatus_;
+
+  // Whether the security of `path` grants this process `access`, by the
+  // system's access check against the process's own token. A security the
+  // system cannot tell (a file system without one) denies nothing.
+  static Status CheckAllowed(const std::string& path, DWORD access) {
+    const SECURITY_INFORMATION parts =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD size = 0;
+    GetFileSecurityA(path.c_str(), parts, nullptr, 0, &size);
+    std::vector<char> security(size);
+    HANDLE process = nullptr;
+    HANDLE token = nullptr;
+    const bool known =
+        size > 0 && GetFileSecurityA(path.c_str(), parts, security.data(), size, &size) &&
+        OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &process) &&
+        DuplicateToken(process, SecurityImpersonation, &token);
+    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                               FILE_ALL_ACCESS};
+    PRIVILEGE_SET privileges;
+    DWORD privilegesSize = sizeof privileges;
+    DWORD granted = 0;
+    BOOL allowed = TRUE;
+    const bool checked = known && AccessCheck(security.data(), token, access, &mapping, &privileges,
+                                              &privilegesSize, &granted, &allowed);
+    if (token != nullptr) CloseHandle(token);
+    if (process != nullptr) CloseHandle(process);
+    return !checked || allowed ? Status() : ErrorStatus(ERROR_ACCESS_DENIED);
+  }
+
+  // Whether `path` opens with `access`; asked again while another program
+  // holds it.
+  static Status OpenToProbe(const std::string& path, DWORD access, DWORD flags) {
+    Win32File probe;
+    const bool opened = WhileHeld(
+        IsHeld, [&] { return probe.Open(path, access, kShareAll, OPEN_EXISTING, flags); });
+    return opened ? Status() : LastError();
+  }
+
+  // The folder that holds `path`, as the system finds it: "C:\x\" for
+  // "C:\x\y", the current folder of drive C for "C:y".
+  static std::string FolderPath(const std::string& path) {
+    std::vector<char> full(MAX_PATH);
+    for (;;) {
+      char* name = nullptr;
+      const DWORD length =
+          GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), &name);
+      if (length == 0) return path;  // then the probe fails for the system's reason
+      if (length < full.size()) {
+        return name != nullptr ? std::string(full.data(), name) : std::string(full.data(), length);
+      }
+      full.resize(length);
+    }
+  }
+
+  // Opens an existing file on a disk for reading, with `flags`
+  // (FILE_FLAG_OPEN_REPARSE_POINT: a link is opened as itself, and refused).
+  // A file held without sharing reading is asked again, as a replace is.
+  static Status OpenRegular(const std::string& path, DWORD flags, std::unique_ptr<File>* file) {
+    if (path.empty()) return ErrorStatus(ERROR_FILE_NOT_FOUND);
+    auto opened = std::make_unique<Win32File>();
+    const bool ok = WhileHeld(
+        IsHeld, [&] { return opened->Open(path, GENERIC_READ, kShareMode, OPEN_EXISTING, flags); });
+    if (!ok) return OpenFailure(path, GetLastError());
+    Status status = CheckDiskFile(opened->handle());
+    if (status.Ok() && (flags & FILE_FLAG_OPEN_REPARSE_POINT)) {
+      status = CheckNotLink(opened->handle());
+    }
+    if (status.Ok()) *file = std::move(opened);
+    return status;
+  }
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "files/memory_file_ops.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace files {
@@ -93,11 +94,21 @@ Status MemoryFileOps::Inspect(const std::string& path, FileInfo* info) {
   if (found == files_.end()) return Status();
   info->kind = FileInfo::Kind::kRegular;
   info->readOnly = found->second->readOnly;
+  // The entry moves with a replace, as a file's identity moves with a rename.
+  info->id = std::to_string(reinterpret_cast<uintptr_t>(found->second.get()));
   return Status();
 }
 
 Status MemoryFileOps::ResolveLinks(const std::string& path, std::string* resolved) {
   *resolved = path;
+  return Status();
+}
+
+Status MemoryFileOps::Rename(const std::string& from, const std::string& to) {
+  const auto found = files_.find(from);
+  if (found == files_.end()) return kNotFound;
+  files_[to] = found->second;
+  files_.erase(from);
   return Status();
 }
 

@@ -28,9 +28,16 @@ class MemoryFileOps : public FileOps {
   bool Locked(const std::string& path) const { return locks_.count(path) != 0; }
 
   Status OpenForReading(const std::string& path, std::unique_ptr<File>* file) override;
+  // Memory holds no links: the same as OpenForReading.
+  Status OpenOwnForReading(const std::string& path, std::unique_ptr<File>* file) override {
+    return OpenForReading(path, file);
+  }
   Status CreateExclusive(const std::string& path, int mode, std::unique_ptr<File>* file) override;
   Status Inspect(const std::string& path, FileInfo* info) override;
   Status ResolveLinks(const std::string& path, std::string* resolved) override;
+  // Every file may be written, and every folder.
+  Status CheckWritable(const std::string& /*path*/) override { return Status(); }
+  Status Rename(const std::string& from, const std::string& to) override;
   Status Delete(const std::string& path) override;
   Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override;
   void Sleep(int /*milliseconds*/) override {}

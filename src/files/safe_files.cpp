@@ -18,6 +18,18 @@ int ModeFor(FileOps& ops, const std::string& from, int newMode) {
   return status.Ok() && info.kind == FileInfo::Kind::kRegular ? info.mode : newMode;
 }
 
+// The target a plan replaces, after links when it follows them.
+Status TargetOf(FileOps& ops, const Replacement::Plan& plan, std::string* target) {
+  *target = plan.target;
+  return plan.followLinks ? ops.ResolveLinks(plan.target, target) : Status();
+}
+
+// The temp of a plan whose target is `target`: beside the file a link names,
+// so that the final rename stays within one file system.
+std::string TempOf(const Replacement::Plan& plan, const std::string& target) {
+  return target == plan.target ? plan.tempPath : target + ".tmp";
+}
+
 // "10 s", or "100 ms" for waits that are no whole seconds.
 std::string Wait(int ms) {
   return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
@@ -73,8 +85,11 @@ Status LockWithin(FileOps& ops, const std::string& path, int waitMs,
   }
 }
 
-Replacement::Replacement(FileOps& ops, std::string target, std::string tempPath)
-    : ops_(ops), target_(std::move(target)), tempPath_(std::move(tempPath)) {}
+Replacement::Replacement(FileOps& ops, std::string target, std::string tempPath, bool followLinks)
+    : ops_(ops),
+      target_(std::move(target)),
+      tempPath_(std::move(tempPath)),
+      followLinks_(followLinks) {}
 
 Replacement::~Replacement() {
   try {
@@ -86,14 +101,14 @@ Replacement::~Replacement() {
 
 Failure Replacement::Begin(FileOps& ops, const Plan& plan, std::unique_ptr<Replacement>* out) {
   std::string target;
-  const Status resolved = ops.ResolveLinks(plan.target, &target);
+  const Status resolved = TargetOf(ops, plan, &target);
   if (!resolved.Ok()) return FailureOf(Failure::Step::kResolve, plan.target, resolved);
-  std::string temp = target == plan.target ? plan.tempPath : target + ".tmp";
+  std::string temp = TempOf(plan, target);
   const int mode = ModeFor(ops, plan.modeFrom.empty() ? target : plan.modeFrom, plan.newMode);
   // Made before the temp, which it then owns: running out of memory cannot
   // leave the temp behind.
   std::unique_ptr<Replacement> replacement(
-      new Replacement(ops, std::move(target), std::move(temp)));
+      new Replacement(ops, std::move(target), std::move(temp), plan.followLinks));
   // A leftover of any kind goes; what cannot go fails the creation below,
   // for the reason it could not go.
   const Status removed = ops.Delete(replacement->tempPath_);
@@ -107,13 +122,13 @@ Failure Replacement::Begin(FileOps& ops, const Plan& plan, std::unique_ptr<Repla
   return Failure();
 }
 
-// Everything written out, flushed to the disk, closed.
-Failure Replacement::Finish() {
-  Status status = out_->Sync();
+Failure Replacement::Ready() {
+  // Given up by a failed replace or close before: never durable now.
+  if (!out_) return FailureOf(Failure::Step::kClose, tempPath_, Status());
+  if (ready_) return Failure();
+  const Status status = out_->Sync();
   if (!status.Ok()) return FailureOf(Failure::Step::kSync, tempPath_, status);
-  const std::unique_ptr<File> file = std::move(out_);
-  status = file->Close();
-  if (!status.Ok()) return FailureOf(Failure::Step::kClose, tempPath_, status);
+  ready_ = true;
   return Failure();
 }
 
@@ -131,10 +146,19 @@ Failure CheckReplaceable(FileOps& ops, const std::string& target, bool mustExist
   }
 }
 
+Failure CheckOwnReplaceable(FileOps& ops, const std::string& target) {
+  std::string resolved;
+  const Status status = ops.ResolveLinks(target, &resolved);
+  if (!status.Ok()) return FailureOf(Failure::Step::kResolve, target, status);
+  return resolved != target ? Failure() : CheckReplaceable(ops, target, false);
+}
+
 Failure Replacement::Commit(bool targetMustExist) {
-  const Status synced = out_->Sync();
-  if (!synced.Ok()) return FailureOf(Failure::Step::kSync, tempPath_, synced);
-  const Failure failure = CheckReplaceable(ops_, target_, targetMustExist);
+  Failure failure = Ready();
+  if (failure.Ok()) {
+    failure = followLinks_ ? CheckReplaceable(ops_, target_, targetMustExist)
+                           : CheckOwnReplaceable(ops_, target_);
+  }
   if (!failure.Ok()) return failure;
   const std::unique_ptr<File> file = std::move(out_);
   const Status replaced = file->Replace(target_);
@@ -146,9 +170,13 @@ Failure Replacement::Commit(bool targetMustExist) {
 }
 
 Failure Replacement::Keep() {
-  const Failure failure = Finish();
-  if (failure.Ok()) pending_ = false;
-  return failure;
+  const Failure failure = Ready();
+  if (!failure.Ok()) return failure;
+  const std::unique_ptr<File> file = std::move(out_);
+  const Status closed = file->Close();
+  if (!closed.Ok()) return FailureOf(Failure::Step::kClose, tempPath_, closed);
+  pending_ = false;
+  return Failure();
 }
 
 Status Replacement::Abandon() {
@@ -157,6 +185,34 @@ Status Replacement::Abandon() {
   pending_ = false;
   const Status status = ops_.Delete(tempPath_);
   return status.NotFound() ? Status() : status;
+}
+
+Failure CheckLeftover(FileOps& ops, const std::string& path) {
+  FileInfo info;
+  std::string resolved;
+  Status status = ops.Inspect(path, &info);
+  if (status.Ok() && info.kind == FileInfo::Kind::kFolder) {
+    status = ops.ResolveLinks(path, &resolved);
+  }
+  if (!status.Ok()) return FailureOf(Failure::Step::kCreate, path, status);
+  const bool folder = info.kind == FileInfo::Kind::kFolder && resolved == path;
+  return folder ? FailureOf(Failure::Step::kCreate, path, Status::Failed("is a folder"))
+                : Failure();
+}
+
+Failure CheckReplacement(FileOps& ops, const Replacement::Plan& plan, bool targetMustExist) {
+  std::string target;
+  Status status = TargetOf(ops, plan, &target);
+  if (!status.Ok()) return FailureOf(Failure::Step::kResolve, plan.target, status);
+  const std::string temp = TempOf(plan, target);
+  Failure failure = plan.followLinks ? CheckReplaceable(ops, target, targetMustExist)
+                                     : CheckOwnReplaceable(ops, target);
+  if (failure.Ok()) failure = CheckLeftover(ops, temp);
+  if (!failure.Ok()) return failure;
+  status = ops.CheckWritable(temp);
+  if (!status.Ok()) return FailureOf(Failure::Step::kCreate, temp, status);
+  status = ops.CheckWritable(target);
+  return status.Ok() ? Failure() : FailureOf(Failure::Step::kReplace, target, status);
 }
 
 Failure ReplaceWith(FileOps& ops, const Replacement::Plan& plan, const std::string& text) {

@@ -49,6 +49,14 @@ Failure FailureOf(Failure::Step step, const std::string& path, Status status);
 // which would replace it.
 Failure CheckReplaceable(FileOps& ops, const std::string& target, bool mustExist);
 
+// The same for a file of the program's own (a backup), whose place a link
+// may have taken: a link there may be replaced, whatever it leads to.
+Failure CheckOwnReplaceable(FileOps& ops, const std::string& target);
+
+// Whether a leftover at `path` can be cleared for a new file, as Begin()
+// clears the temp's place: anything can but a folder (a link to one can).
+Failure CheckLeftover(FileOps& ops, const std::string& path);
+
 // A lock file, taken with waits between tries while another program holds
 // it, for at most `waitMs`; then Busy, saying how long it waited.
 Status LockWithin(FileOps& ops, const std::string& path, int waitMs,
@@ -69,6 +77,10 @@ class Replacement {
     // empty), or `newMode` when it does not exist.
     std::string modeFrom;
     int newMode = kDefaultMode;
+    // False for a file of the program's own (a backup): a link at the
+    // target is then replaced by the new file, whatever it leads to, the temp
+    // stays at tempPath, and the target need not exist.
+    bool followLinks = true;
   };
 
   // Creates the temp: whatever is left at its place (a file, a link, a FIFO,
@@ -83,11 +95,16 @@ class Replacement {
   File& Out() { return *out_; }
   const std::string& TempPath() const { return tempPath_; }
 
-  // Makes the temp durable and puts it in the target's place in one atomic
-  // step: this very file, never whatever another program may have put at
-  // the temp's name, which is then left alone. A read-only target is left
-  // alone, and so is a missing one when `targetMustExist`. On failure the
-  // target keeps its bytes; the temp stays until Abandon() or destruction.
+  // Makes the temp durable: flushed to the disk. It stays open, as it is this
+  // very file that a commit puts in place, and stays the temp, removed on
+  // Abandon() or destruction, until committed.
+  Failure Ready();
+  // Makes the temp durable (unless Ready() did) and puts it in the target's
+  // place in one atomic step: this very file, never whatever another program
+  // may have put at the temp's name, which is then left alone. A read-only
+  // target is left alone, and so is a missing one when `targetMustExist`. On
+  // failure the target keeps its bytes; the temp stays until Abandon() or
+  // destruction.
   Failure Commit(bool targetMustExist);
   // Makes the temp durable and leaves it where it is, as a file of its own.
   Failure Keep();
@@ -95,15 +112,22 @@ class Replacement {
   Status Abandon();
 
  private:
-  Replacement(FileOps& ops, std::string target, std::string tempPath);
-  Failure Finish();
+  Replacement(FileOps& ops, std::string target, std::string tempPath, bool followLinks);
 
   FileOps& ops_;
   std::string target_;
   std::string tempPath_;
+  bool followLinks_;
   std::unique_ptr<File> out_;
   bool pending_ = false;  // the temp exists and is still ours to remove
+  bool ready_ = false;    // the temp is durable
 };
+
+// What Begin() and Commit() of `plan` would meet, asked of the system without
+// changing anything, for a dry run: the target as Commit() checks it, a temp
+// that may be made in its place, and a target that may be replaced (not held
+// by another program, on Windows).
+Failure CheckReplacement(FileOps& ops, const Replacement::Plan& plan, bool targetMustExist);
 
 // All of `text` as the new version of `plan.target`, committed.
 Failure ReplaceWith(FileOps& ops, const Replacement::Plan& plan, const std::string& text);

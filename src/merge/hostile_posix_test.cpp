@@ -161,14 +161,165 @@ TEST_P(HostileShape, NothingOutsideChangesAndNothingHangs) {
   }
 }
 
-std::string ShapeName(const ::testing::TestParamInfo<Shape>& shape) {
+template <typename Param>
+std::string ShapeName(const ::testing::TestParamInfo<Param>& shape) {
   std::string name;
   for (const char* c = shape.param.name; *c; ++c)
     name += isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Merge, HostileShape, ::testing::ValuesIn(kShapes), ShapeName);
+INSTANTIATE_TEST_SUITE_P(Merge, HostileShape, ::testing::ValuesIn(kShapes), ShapeName<Shape>);
+
+// The kind of thing at `path` itself (a link is a link), 0 when nothing.
+mode_t KindOf(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+const std::string kEarlier = "[General]\r\natc_type=EARLIEST\r\n";
+
+// Leftovers at the backup's names, for a --backup (aircraft.cfg holds the
+// old text, aircraft.cfg.bak an earlier backup) and a --restore (aircraft.cfg
+// holds the merge, aircraft.cfg.bak the old text): the backup is the
+// program's own file, replaced when it is a link and never read through one;
+// a restore's temp (aircraft.cfg.tmp) or an earlier backup set aside
+// (aircraft.cfg.bak.old) that a killed run left are cleared by the next run.
+struct BackupShape {
+  const char* name;
+  bool restore;
+  const char* at;  // appended to aircraft.cfg: the name the leftover takes
+  std::function<void(Plane&, const std::string& at)> make;
+  MergeStatus status;
+  std::string aircraftAfter;
+  enum { kAsItWas, kGone, kFile } after;  // what is at `at` afterwards
+  std::string bytesAfter;                 // of the file there, with kFile
+  std::string backupAfter;                // aircraft.cfg.bak, unless `at` is it
+  const char* causeHas;
+};
+
+void LinkOutside(Plane& p, const std::string& at) { symlink(p.outside.c_str(), at.c_str()); }
+void LinkNowhere(Plane& p, const std::string& at) {
+  symlink(p.elsewhere.Path("none").c_str(), at.c_str());
+}
+void MakeFifo(Plane& /*p*/, const std::string& at) { mkfifo(at.c_str(), 0600); }
+void MakeFolder(Plane& /*p*/, const std::string& at) { mkdir(at.c_str(), 0700); }
+void MakeReadOnly(Plane& /*p*/, const std::string& at) {
+  TestFolder::Put(at, std::string("read-only"));
+  chmod(at.c_str(), 0444);
+}
+
+const BackupShape kBackupShapes[] = {
+    // --backup, with these at aircraft.cfg.bak.
+    {"backup over a link to a file outside", false, ".bak", LinkOutside, MergeStatus::Rebuilt,
+     kMerged, BackupShape::kFile, kAircraft, "", ""},
+    {"backup over a dangling link", false, ".bak", LinkNowhere, MergeStatus::Rebuilt, kMerged,
+     BackupShape::kFile, kAircraft, "", ""},
+    {"backup over a FIFO", false, ".bak", MakeFifo, MergeStatus::BackupFailed, kAircraft,
+     BackupShape::kAsItWas, "", "", "aircraft.cfg.bak: is not a regular file"},
+    {"backup over a folder", false, ".bak", MakeFolder, MergeStatus::BackupFailed, kAircraft,
+     BackupShape::kAsItWas, "", "", "aircraft.cfg.bak: is not a regular file"},
+    {"backup over a read-only file", false, ".bak", MakeReadOnly, MergeStatus::BackupFailed,
+     kAircraft, BackupShape::kFile, "read-only", "", "aircraft.cfg.bak: is read-only"},
+    // --restore, with these at aircraft.cfg.bak.
+    {"restore from a link to a file outside", true, ".bak", LinkOutside,
+     MergeStatus::AircraftNotOpened, kMerged, BackupShape::kAsItWas, "", "",
+     "aircraft.cfg.bak: could not be opened (is a link)"},
+    {"restore from a dangling link", true, ".bak", LinkNowhere, MergeStatus::AircraftNotOpened,
+     kMerged, BackupShape::kAsItWas, "", "", "aircraft.cfg.bak: could not be opened (is a link)"},
+    {"restore from a FIFO", true, ".bak", MakeFifo, MergeStatus::AircraftNotOpened, kMerged,
+     BackupShape::kAsItWas, "", "", "could not be opened (not a regular file)"},
+    {"restore from a folder", true, ".bak", MakeFolder, MergeStatus::AircraftNotOpened, kMerged,
+     BackupShape::kAsItWas, "", "", "could not be opened (Is a directory)"},
+    {"restore from a read-only file", true, ".bak", MakeReadOnly, MergeStatus::Rebuilt, "read-only",
+     BackupShape::kGone, "", "", ""},
+    // A killed restore's temp, aircraft.cfg.tmp, cleared by a --backup and a --restore.
+    {"backup with a leftover temp linked outside", false, ".tmp", LinkOutside, MergeStatus::Rebuilt,
+     kMerged, BackupShape::kGone, "", kAircraft, ""},
+    {"backup with a leftover temp linked nowhere", false, ".tmp", LinkNowhere, MergeStatus::Rebuilt,
+     kMerged, BackupShape::kGone, "", kAircraft, ""},
+    {"backup with a leftover temp that is a FIFO", false, ".tmp", MakeFifo, MergeStatus::Rebuilt,
+     kMerged, BackupShape::kGone, "", kAircraft, ""},
+    {"backup with a leftover temp that is a folder", false, ".tmp", MakeFolder,
+     MergeStatus::Rebuilt, kMerged, BackupShape::kAsItWas, "", kAircraft, ""},
+    {"backup with a leftover temp that is read-only", false, ".tmp", MakeReadOnly,
+     MergeStatus::Rebuilt, kMerged, BackupShape::kGone, "", kAircraft, ""},
+    {"restore with a leftover temp linked outside", true, ".tmp", LinkOutside, MergeStatus::Rebuilt,
+     kAircraft, BackupShape::kGone, "", "", ""},
+    {"restore with a leftover temp that is a FIFO", true, ".tmp", MakeFifo, MergeStatus::Rebuilt,
+     kAircraft, BackupShape::kGone, "", "", ""},
+    {"restore with a leftover temp that is a folder", true, ".tmp", MakeFolder,
+     MergeStatus::TempNotCreated, kMerged, BackupShape::kAsItWas, "", kAircraft,
+     "aircraft.cfg.tmp: could not be created (Is a directory)"},
+    // An earlier backup a killed --backup set aside: back in its place when
+    // there is no backup, else it goes.
+    {"backup with an earlier backup set aside and none in place", false, ".bak.old",
+     [](Plane& p, const std::string& at) {
+       unlink((p.files.AircraftCfgPath + ".bak").c_str());
+       TestFolder::Put(at, kEarlier);
+     },
+     MergeStatus::Rebuilt, kMerged, BackupShape::kGone, "", kAircraft, ""},
+    {"restore with an earlier backup set aside and none in place", true, ".bak.old",
+     [](Plane& p, const std::string& at) {
+       unlink((p.files.AircraftCfgPath + ".bak").c_str());
+       TestFolder::Put(at, kEarlier);
+     },
+     MergeStatus::Rebuilt, kEarlier, BackupShape::kGone, "", "", ""},
+    {"restore with an earlier backup set aside and one in place", true, ".bak.old",
+     [](Plane& /*p*/, const std::string& at) { TestFolder::Put(at, kEarlier); },
+     MergeStatus::Rebuilt, kAircraft, BackupShape::kGone, "", "", ""},
+};
+
+class BackupLeftover : public ::testing::TestWithParam<BackupShape> {};
+
+TEST_P(BackupLeftover, ExactBytesAfterwardsAndNothingOutsideChanges) {
+  const BackupShape& shape = GetParam();
+  Plane plane;
+  const ConfigFileSet& files = plane.files;
+  const std::string backup = files.AircraftCfgPath + ".bak";
+  const std::string at = files.AircraftCfgPath + shape.at;
+  TestFolder::Put(files.AircraftCfgPath, shape.restore ? kMerged : kAircraft);
+  TestFolder::Put(backup, shape.restore ? kAircraft : kEarlier);
+  if (at == backup) unlink(backup.c_str());
+  shape.make(plane, at);
+  const mode_t kindBefore = KindOf(at);
+  MergeOptions options;
+  options.backup = true;
+  const MergeOutcome outcome = shape.restore
+                                   ? RestoreBackup(files, files::RealFileOps())
+                                   : RunMerge(files, files::RealFileOps(), options).outcome;
+  EXPECT_EQ(outcome.status, shape.status) << outcome.Describe();
+  EXPECT_NE(outcome.Describe().find(shape.causeHas), std::string::npos) << outcome.Describe();
+  EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), shape.aircraftAfter);
+  switch (shape.after) {
+    case BackupShape::kAsItWas:
+      EXPECT_EQ(KindOf(at), kindBefore);
+      break;
+    case BackupShape::kGone:
+      EXPECT_EQ(KindOf(at), 0u);
+      break;
+    case BackupShape::kFile:
+      EXPECT_EQ(KindOf(at), static_cast<mode_t>(S_IFREG));
+      EXPECT_EQ(TestFolder::Get(at), shape.bytesAfter);
+      break;
+  }
+  if (at != backup && shape.backupAfter.empty()) {
+    EXPECT_EQ(KindOf(backup), 0u);
+  } else if (at != backup) {
+    EXPECT_EQ(TestFolder::Get(backup), shape.backupAfter);
+  }
+  EXPECT_EQ(TestFolder::Get(plane.outside), kOutside);
+  EXPECT_EQ(ModeOf(plane.outside), 0640);
+  for (const char* temp : {".bak.tmp", ".bak.old"}) {
+    if (shape.at != std::string(temp)) {
+      EXPECT_EQ(KindOf(files.AircraftCfgPath + temp), 0u);
+    }
+  }
+  EXPECT_EQ(KindOf(files.TempCfgPath), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backup, BackupLeftover, ::testing::ValuesIn(kBackupShapes),
+                         ShapeName<BackupShape>);
 
 // Wine takes LockFileEx as a POSIX record lock on the file's first byte (one
 // for all the Windows programs of a prefix): such a lock keeps this build

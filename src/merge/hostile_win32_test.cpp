@@ -1,7 +1,7 @@
 // The merge behind the program and the backup on folders as Windows machines
-// leave them: leftovers marked read-only or hidden, aircraft.cfg held open by
-// another program, another run holding the lock, a folder that may not be
-// written to.
+// leave them: leftovers marked read-only or hidden, aircraft.cfg or its
+// backup held open by another program, however it shares them, another run
+// holding the lock, a folder that may not be written to.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -36,17 +36,36 @@ struct Plane {
 
 DWORD AttributesOf(const std::string& path) { return GetFileAttributesA(path.c_str()); }
 
-// Opens `path` as the C runtime's fopen does, without letting it be deleted
-// or replaced, and keeps it open for `ms` on a thread of its own.
-std::thread HoldOpen(const std::string& path, int ms) {
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  EXPECT_NE(handle, INVALID_HANDLE_VALUE);
-  return std::thread([handle, ms] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    CloseHandle(handle);
-  });
-}
+// Another program's handle on `path`, opened for reading and sharing the
+// file only as `share` says; closed after `briefMs` on a thread of its own,
+// or else when the holder goes.
+class Holder {
+ public:
+  Holder(const std::string& path, DWORD share, int briefMs)
+      : handle_(CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    EXPECT_NE(handle_, INVALID_HANDLE_VALUE);
+    if (briefMs > 0) {
+      closer_ = std::thread([this, briefMs] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(briefMs));
+        CloseHandle(handle_);
+      });
+    }
+  }
+  ~Holder() {
+    if (closer_.joinable()) {
+      closer_.join();
+    } else {
+      CloseHandle(handle_);
+    }
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+
+ private:
+  HANDLE handle_;
+  std::thread closer_;
+};
 
 // A leftover temp marked read-only and hidden is removed, and the rebuilt
 // aircraft.cfg carries neither mark; the same for the backup's temp.
@@ -68,24 +87,80 @@ TEST(Leftovers, OddAttributesGoWithTheLeftover) {
   EXPECT_EQ(AttributesOf(backupTemp), INVALID_FILE_ATTRIBUTES);
 }
 
-// A scanner or indexer that holds aircraft.cfg for a moment delays the
-// replace; one that keeps holding it makes the merge give up, unchanged.
-TEST(HeldOpen, ReplaceWaitsForAShortHoldAndGivesUpOnALongOne) {
-  const struct {
-    int holdMs;
-    bool rebuilt;
-  } kHolds[] = {{300, true}, {8000, false}};
-  for (const auto& hold : kHolds) {
-    SCOPED_TRACE(hold.holdMs);
-    Plane plane;
-    std::thread holder = HoldOpen(plane.files.AircraftCfgPath, hold.holdMs);
-    const MergeOutcome outcome = MergeConfiguration(plane.files);
-    EXPECT_EQ(outcome.Rebuilt(), hold.rebuilt) << outcome.Describe();
-    EXPECT_EQ(outcome.status, hold.rebuilt ? MergeStatus::Rebuilt : MergeStatus::ReplaceFailed);
-    holder.join();
-    EXPECT_EQ(TestFolder::Get(plane.files.AircraftCfgPath), hold.rebuilt ? kMerged : kAircraft);
-    EXPECT_EQ(TestFolder::Get(plane.files.TempCfgPath), std::nullopt);
+// What fopen shares (reading and writing, not deleting).
+constexpr DWORD kShareLikeFopen = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr int kBriefHoldMs = 300;  // well within the 3 s the merge keeps trying
+constexpr int kUntilItGivesUp = 0;
+
+struct Hold {
+  const char* name;
+  DWORD share;
+  int ms;              // kUntilItGivesUp: until the run returns
+  MergeStatus status;  // of a merge, a --backup and a --dry-run alike
+};
+
+// A scanner or indexer that holds aircraft.cfg for a moment delays the merge,
+// however little it shares: nothing (the open fails meanwhile), or reading
+// and writing but not deleting (the replace fails meanwhile). One that keeps
+// holding it makes the merge give up: aircraft.cfg and the earlier backup
+// stay as they were, and no temp is left. A dry run foresees each outcome.
+TEST(HeldOpen, RunsWaitForABriefHoldAndGiveUpOnALongOneUnchanged) {
+  const Hold kHolds[] = {
+      {"unshared, briefly", 0, kBriefHoldMs, MergeStatus::Rebuilt},
+      {"unshared, for long", 0, kUntilItGivesUp, MergeStatus::AircraftNotOpened},
+      {"shared for reading, for long", FILE_SHARE_READ, kUntilItGivesUp,
+       MergeStatus::ReplaceFailed},
+      {"shared as fopen does, briefly", kShareLikeFopen, kBriefHoldMs, MergeStatus::Rebuilt},
+      {"shared as fopen does, for long", kShareLikeFopen, kUntilItGivesUp,
+       MergeStatus::ReplaceFailed},
+  };
+  const std::string kEarlier = "an earlier backup";
+  for (const Hold& hold : kHolds) {
+    for (const bool dryRun : {false, true}) {
+      for (const bool backup : {false, true}) {
+        SCOPED_TRACE(std::string(hold.name) + (dryRun ? ", dry run" : "") +
+                     (backup ? ", --backup" : ""));
+        Plane plane;
+        const std::string bak = plane.files.AircraftCfgPath + ".bak";
+        TestFolder::Put(bak, kEarlier);
+        MergeOptions options;
+        options.dryRun = dryRun;
+        options.backup = backup;
+        MergeOutcome outcome;
+        {
+          const Holder holder(plane.files.AircraftCfgPath, hold.share, hold.ms);
+          outcome = RunMerge(plane.files, files::RealFileOps(), options).outcome;
+        }
+        EXPECT_EQ(outcome.status, hold.status) << outcome.Describe();
+        const bool rebuilt = outcome.Rebuilt() && !dryRun;
+        EXPECT_EQ(TestFolder::Get(plane.files.AircraftCfgPath), rebuilt ? kMerged : kAircraft);
+        EXPECT_EQ(TestFolder::Get(bak), rebuilt && backup ? kAircraft : kEarlier);
+        for (const std::string& temp : {plane.files.TempCfgPath, bak + ".tmp", bak + ".old"}) {
+          EXPECT_EQ(AttributesOf(temp), INVALID_FILE_ATTRIBUTES) << temp;
+        }
+      }
+    }
   }
+}
+
+// An earlier backup that another program holds cannot be set aside: the
+// run gives up before anything changes.
+TEST(HeldOpen, HeldBackupFailsTheRunUnchanged) {
+  Plane plane;
+  const std::string bak = plane.files.AircraftCfgPath + ".bak";
+  TestFolder::Put(bak, std::string("an earlier backup"));
+  MergeOptions options;
+  options.backup = true;
+  MergeOutcome outcome;
+  {
+    const Holder holder(bak, kShareLikeFopen, kUntilItGivesUp);
+    outcome = RunMerge(plane.files, files::RealFileOps(), options).outcome;
+  }
+  EXPECT_EQ(outcome.status, MergeStatus::BackupFailed) << outcome.Describe();
+  EXPECT_EQ(TestFolder::Get(plane.files.AircraftCfgPath), kAircraft);
+  EXPECT_EQ(TestFolder::Get(bak), "an earlier backup");
+  EXPECT_EQ(AttributesOf(bak + ".tmp"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(AttributesOf(plane.files.TempCfgPath), INVALID_FILE_ATTRIBUTES);
 }
 
 // The lock is LockFileEx on the lock file's first byte, as other runs take

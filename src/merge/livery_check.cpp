@@ -207,9 +207,12 @@ std::vector<Finding> FindLiveryFaults(const std::vector<Livery>& liveries,
 LiveryCheck CheckLiveries(const ConfigFileSet& files, files::FileOps& ops) {
   LiveryCheck check;
   const auto problem = [&](const char* action, const files::Status& status) {
-    check.error =
-        MergeOutcome{MergeStatus::ReadFailed, files.AircraftCfgPath, action, status.Cause(), "", ""}
-            .Describe();
+    MergeOutcome outcome;
+    outcome.status = MergeStatus::ReadFailed;
+    outcome.path = files.AircraftCfgPath;
+    outcome.action = action;
+    outcome.cause = status.Cause();
+    check.error = outcome.Describe();
     return check;
   };
   std::unique_ptr<files::File> aircraft;

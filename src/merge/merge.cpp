@@ -17,6 +17,11 @@ namespace {
 using files::Failure;
 using files::Replacement;
 
+// The program's own files beside aircraft.cfg (beside the link, when it is
+// one): the backup, and where --backup sets an earlier one aside meanwhile.
+std::string BackupOf(const ConfigFileSet& files) { return files.AircraftCfgPath + ".bak"; }
+std::string EarlierBackupOf(const ConfigFileSet& files) { return BackupOf(files) + ".old"; }
+
 MergeStatus StatusOf(Failure::Step step) {
   switch (step) {
     case Failure::Step::kNone:
@@ -39,11 +44,23 @@ MergeStatus StatusOf(Failure::Step step) {
 
 MergeOutcome OutcomeOf(MergeStatus status, const std::string& path, const char* action,
                        const files::Status& cause) {
-  return MergeOutcome{status, path, action, cause.Cause(), "", ""};
+  MergeOutcome outcome;
+  outcome.status = status;
+  outcome.path = path;
+  outcome.action = action;
+  outcome.cause = cause.Cause();
+  return outcome;
 }
 
 MergeOutcome OutcomeOf(const Failure& failure) {
+  if (failure.Ok()) return MergeOutcome();
   return OutcomeOf(StatusOf(failure.step), failure.path, failure.Action(), failure.status);
+}
+
+// Adds "PATH (CAUSE)" to a list of such notes.
+void AddNote(std::string* notes, const std::string& path, const files::Status& status) {
+  if (!notes->empty()) *notes += ", ";
+  *notes += path + " (" + status.Cause() + ")";
 }
 
 // Copies all bytes of `in` to the temp; the failed outcome, or Rebuilt.
@@ -91,13 +108,13 @@ class HeadTee : public files::File {
 };
 
 // Runs on one aircraft.cfg take turns: the lock is named after the file that
-// will be replaced, so runs through links to one file share it. Where the
-// file system cannot lock, the run goes on without the lock.
+// will be replaced (`*target`, after links), so runs through links to one
+// file share it. Where the file system cannot lock, the run goes on without
+// the lock.
 MergeOutcome LockAircraft(const ConfigFileSet& files, FileOps& ops, int waitMs,
-                          std::unique_ptr<files::FileLock>* lock) {
-  std::string target;
-  const files::Status resolved = ops.ResolveLinks(files.AircraftCfgPath, &target);
-  const std::string lockPath = (resolved.Ok() ? target : files.AircraftCfgPath) + ".lock";
+                          std::unique_ptr<files::FileLock>* lock, std::string* target) {
+  if (!ops.ResolveLinks(files.AircraftCfgPath, target).Ok()) *target = files.AircraftCfgPath;
+  const std::string lockPath = *target + ".lock";
   const files::Status status = files::LockWithin(ops, lockPath, waitMs, lock);
   MergeOutcome outcome;
   if (status.Unsupported()) {
@@ -107,6 +124,164 @@ MergeOutcome LockAircraft(const ConfigFileSet& files, FileOps& ops, int waitMs,
   }
   return outcome;
 }
+
+// Under the lock, before anything else, what a killed run of any mode may
+// have left goes: the temp of a restore (beside `target`, the file
+// aircraft.cfg names) and of a backup; and an earlier backup that a killed
+// --backup had set aside goes back in its place when nothing took it, else
+// it goes too. What cannot go stays, and fails the step that needs its place
+// for its own reason.
+void ClearLeftovers(const ConfigFileSet& files, FileOps& ops, const std::string& target) {
+  ops.Delete(target + ".tmp");
+  ops.Delete(BackupOf(files) + ".tmp");
+  files::FileInfo backup;
+  if (!ops.Inspect(BackupOf(files), &backup).Ok()) return;
+  if (backup.kind == files::FileInfo::Kind::kMissing) {
+    ops.Rename(EarlierBackupOf(files), BackupOf(files));
+  } else {
+    ops.Delete(EarlierBackupOf(files));
+  }
+}
+
+// The copy of `in` that `out` is to hold, made durable; the failed outcome,
+// or Rebuilt.
+MergeOutcome CopyDurably(files::File& in, Replacement& out, const std::string& from) {
+  const MergeOutcome copied = CopyBytes(in, out, from);
+  return copied.Rebuilt() ? OutcomeOf(out.Ready()) : copied;
+}
+
+// --backup: aircraft.cfg.bak is to hold the text the merge replaces, and a
+// run that fails must leave both files as they were. The steps, in order:
+//   1. a copy of aircraft.cfg is made durable as aircraft.cfg.bak.tmp (the
+//      merge's own temp is durable already), and every check passes;
+//   2. the earlier backup, if any, is set aside as aircraft.cfg.bak.old;
+//   3. the copy becomes aircraft.cfg.bak;
+//   4. the merge's temp replaces aircraft.cfg;
+//   5. the earlier backup goes.
+// A crash at any moment so leaves as aircraft.cfg.bak the earlier backup,
+// none (between 2 and 3, when the next run puts the earlier one back), or
+// the text aircraft.cfg held before the merge: never a text newer than
+// aircraft.cfg's. A failure of 3 or 4 puts the earlier backup back (or
+// removes the new one when there was none), so a failed run leaves both as
+// they were; only when that fails too does the outcome say where the earlier
+// one is. Backing up before replacing, not after, means that no failure can
+// leave aircraft.cfg changed with the backup unmade.
+class BackupStep {
+ public:
+  BackupStep(const ConfigFileSet& files, FileOps& ops)
+      : ops_(ops),
+        aircraft_(files.AircraftCfgPath),
+        backup_(BackupOf(files)),
+        earlier_(EarlierBackupOf(files)) {}
+  // A run cut short by running out of memory still puts things back.
+  ~BackupStep() {
+    try {
+      if (stage_ != Stage::kSettled) PutBack();
+    } catch (const std::bad_alloc&) {
+      // Only words were missing; PutBack() needs nothing else.
+    }
+  }
+  BackupStep(const BackupStep&) = delete;
+  BackupStep& operator=(const BackupStep&) = delete;
+
+  // Step 1: the copy, durable, and a place for it.
+  MergeOutcome Prepare() {
+    Failure failure = files::CheckOwnReplaceable(ops_, backup_);
+    if (failure.Ok()) failure = Replacement::Begin(ops_, Plan(), &copy_);
+    if (!failure.Ok()) return Failed(OutcomeOf(failure));
+    std::unique_ptr<files::File> in;
+    const files::Status opened = ops_.OpenForReading(aircraft_, &in);
+    if (!opened.Ok()) {
+      return Failed(OutcomeOf(MergeStatus::BackupFailed, aircraft_, "could not be opened", opened));
+    }
+    return Failed(CopyDurably(*in, *copy_, aircraft_));
+  }
+
+  // Steps 2 to 5, with `replaceAircraft` as step 4.
+  template <typename ReplaceAircraft>
+  MergeOutcome Swap(ReplaceAircraft replaceAircraft) {
+    const files::Status setAside = ops_.Rename(backup_, earlier_);
+    if (!setAside.Ok() && !setAside.NotFound()) {
+      return Failed(OutcomeOf(FailureOf(Failure::Step::kReplace, backup_, setAside)));
+    }
+    hadEarlier_ = setAside.Ok();
+    stage_ = Stage::kSetAside;
+    MergeOutcome outcome = Failed(OutcomeOf(copy_->Commit(false)));
+    if (outcome.Rebuilt()) {
+      stage_ = Stage::kCopyInPlace;
+      outcome = OutcomeOf(replaceAircraft());
+    }
+    if (!outcome.Rebuilt()) return PutBack(outcome);
+    stage_ = Stage::kSettled;
+    const files::Status removed = ops_.Delete(earlier_);
+    if (!removed.Ok() && !removed.NotFound()) AddNote(&outcome.leftover, earlier_, removed);
+    return outcome;
+  }
+
+  // Steps 1 to 3 as a dry run sees them, changing nothing: a place for the
+  // copy and for the backup, and room to set an earlier one aside.
+  MergeOutcome Check() {
+    Failure failure = files::CheckReplacement(ops_, Plan(), false);
+    files::FileInfo backup;
+    const files::Status inspected = ops_.Inspect(backup_, &backup);
+    if (failure.Ok() && !inspected.Ok()) {
+      failure = FailureOf(Failure::Step::kReplace, backup_, inspected);
+    }
+    // An earlier backup is set aside in place of whatever is there.
+    if (failure.Ok() && backup.kind != files::FileInfo::Kind::kMissing) {
+      failure = files::CheckLeftover(ops_, earlier_);
+      if (!failure.Ok()) failure.step = Failure::Step::kReplace;
+    }
+    return AsBackupFailure(OutcomeOf(failure));
+  }
+
+ private:
+  enum class Stage { kSettled, kSetAside, kCopyInPlace };
+
+  Replacement::Plan Plan() const {
+    return Replacement::Plan{backup_, backup_ + ".tmp", aircraft_, files::kDefaultMode, false};
+  }
+
+  static MergeOutcome AsBackupFailure(MergeOutcome outcome) {
+    if (!outcome.Rebuilt()) outcome.status = MergeStatus::BackupFailed;
+    return outcome;
+  }
+
+  // A failure of the backup's own steps; the copy goes with it.
+  MergeOutcome Failed(MergeOutcome outcome) {
+    if (outcome.Rebuilt() || !copy_) return AsBackupFailure(outcome);
+    const files::Status removed = copy_->Abandon();
+    if (!removed.Ok()) AddNote(&outcome.leftover, copy_->TempPath(), removed);
+    return AsBackupFailure(outcome);
+  }
+
+  // After a failure of step 3 or 4: the earlier backup back in its place, or
+  // the new one removed when there was none. When the earlier one cannot go
+  // back, the new one goes anyway, so that the next run finds no backup and
+  // puts the earlier one back. The files first, the words after: out of
+  // memory, the files still go back.
+  MergeOutcome PutBack(MergeOutcome outcome = MergeOutcome()) {
+    const bool copyInPlace = stage_ == Stage::kCopyInPlace;
+    stage_ = Stage::kSettled;
+    files::Status back;
+    if (hadEarlier_) {
+      back = ops_.Rename(earlier_, backup_);
+      if (back.Ok()) return outcome;
+    }
+    const files::Status removed = copyInPlace ? ops_.Delete(backup_) : files::Status();
+    if (hadEarlier_) AddNote(&outcome.earlierBackup, earlier_, back);
+    if (!removed.Ok()) AddNote(&outcome.leftover, backup_, removed);
+    return outcome;
+  }
+
+  FileOps& ops_;
+  const std::string aircraft_;
+  const std::string backup_;
+  const std::string earlier_;
+  std::unique_ptr<Replacement> copy_;
+  Stage stage_ = Stage::kSettled;
+  bool hadEarlier_ = false;
+};
 
 class Merger {
  public:
@@ -132,7 +307,7 @@ class Merger {
 
  private:
   MergeReport Steps() {
-    if (!options_.dryRun && !(Lock() && Backup() && CreateTemp())) return report_;
+    if (!options_.dryRun && !(Lock() && CreateTemp())) return report_;
     files::File* temp = temp_ ? &temp_->Out() : nullptr;
     HeadTee tee(temp, options_.headCopy);
     const bool withTee = options_.headCopy != nullptr;
@@ -149,27 +324,20 @@ class Merger {
   }
 
   bool Lock() {
-    report_.outcome = LockAircraft(files_, ops_, options_.lockWaitMs, &lock_);
+    std::string target;
+    report_.outcome = LockAircraft(files_, ops_, options_.lockWaitMs, &lock_, &target);
     unlocked_ = report_.outcome.unlocked;
+    if (report_.outcome.Rebuilt()) ClearLeftovers(files_, ops_, target);
     return report_.outcome.Rebuilt();
   }
 
-  // Without aircraft.cfg there is nothing to keep; the merge says the rest.
-  bool Backup() {
-    if (!options_.backup) return true;
-    const MergeOutcome saved =
-        BackupFile(files_.AircraftCfgPath, files_.AircraftCfgPath + ".bak", ops_);
-    if (saved.Rebuilt() || saved.status == MergeStatus::AircraftNotOpened) return true;
-    report_.outcome = saved;
-    report_.outcome.status = MergeStatus::BackupFailed;
-    return false;
+  Replacement::Plan TempPlan() const {
+    return Replacement::Plan{files_.AircraftCfgPath, files_.TempCfgPath, "", files::kDefaultMode};
   }
 
   // Step 1. On failure nothing else is opened, changed or removed.
   bool CreateTemp() {
-    const Replacement::Plan plan{files_.AircraftCfgPath, files_.TempCfgPath, "",
-                                 files::kDefaultMode};
-    const Failure failure = Replacement::Begin(ops_, plan, &temp_);
+    const Failure failure = Replacement::Begin(ops_, TempPlan(), &temp_);
     if (!failure.Ok()) Note(failure);
     return failure.Ok();
   }
@@ -180,7 +348,10 @@ class Merger {
     std::unique_ptr<files::File> aircraft;
     const files::Status opened = ops_.OpenForReading(files_.AircraftCfgPath, &aircraft);
     if (!opened.Ok()) {
+      // Only a missing aircraft.cfg leaves core_tmp.cfg with the core text; a
+      // refused one (not a file, held by another program) ends the merge.
       Note(MergeStatus::AircraftNotOpened, files_.AircraftCfgPath, "could not be opened", opened);
+      failed_ = !opened.NotFound();
       return false;
     }
     TextReader in(*aircraft, options_.blockSize);
@@ -222,17 +393,37 @@ class Merger {
 
   // Steps 4 to 6: the new text, made durable, takes the place of aircraft.cfg
   // in one step; without aircraft.cfg, core_tmp.cfg stays with the core text.
-  // A read-only aircraft.cfg is left alone, as a refused copy would leave it.
+  // A dry run asks instead whether that could be done.
   void Finish(bool copyFlag) {
-    Failure failure;
-    if (options_.dryRun) {
-      if (copyFlag) failure = files::CheckReplaceable(ops_, files_.AircraftCfgPath, true);
-    } else {
-      failure = copyFlag ? temp_->Commit(true) : temp_->Keep();
+    if (!copyFlag) {
+      const Failure kept = options_.dryRun ? Failure() : temp_->Keep();
+      if (!kept.Ok()) Note(kept);
+      failed_ = !kept.Ok();
+      return;
     }
-    if (failure.Ok()) return;
-    Note(failure);
-    failed_ = true;
+    report_.outcome = options_.dryRun ? WouldCommit() : Commit();
+    failed_ = !report_.outcome.Rebuilt();
+  }
+
+  // A read-only aircraft.cfg is left alone, as a refused copy would leave it;
+  // so is one that disappeared meanwhile. All is checked before anything
+  // is renamed, the backup's steps too (BackupStep).
+  MergeOutcome Commit() {
+    Failure failure = temp_->Ready();
+    if (failure.Ok()) failure = files::CheckReplaceable(ops_, files_.AircraftCfgPath, true);
+    if (!failure.Ok() || !options_.backup) {
+      return OutcomeOf(failure.Ok() ? temp_->Commit(true) : failure);
+    }
+    BackupStep backup(files_, ops_);
+    const MergeOutcome prepared = backup.Prepare();
+    if (!prepared.Rebuilt()) return prepared;
+    return backup.Swap([this] { return temp_->Commit(true); });
+  }
+
+  // What Commit() would meet, asked of the system without changing anything.
+  MergeOutcome WouldCommit() {
+    const MergeOutcome outcome = OutcomeOf(files::CheckReplacement(ops_, TempPlan(), true));
+    return outcome.Rebuilt() && options_.backup ? BackupStep(files_, ops_).Check() : outcome;
   }
 
   void Note(const Failure& failure) { report_.outcome = OutcomeOf(failure); }
@@ -254,7 +445,7 @@ class Merger {
   void Abandon() {
     if (!temp_) return;
     const files::Status removed = temp_->Abandon();
-    if (!removed.Ok()) report_.outcome.leftover = temp_->TempPath() + " (" + removed.Cause() + ")";
+    if (!removed.Ok()) AddNote(&report_.outcome.leftover, temp_->TempPath(), removed);
   }
 
   const ConfigFileSet& files_;
@@ -275,39 +466,48 @@ std::string MergeOutcome::Describe() const {
   std::string line = path.empty() ? "aircraft.cfg not rebuilt" : path + ": " + action;
   if (!cause.empty()) line += " (" + cause + ")";
   if (!leftover.empty()) line += "; could not remove " + leftover;
+  if (!earlierBackup.empty()) {
+    line += "; the earlier backup could not be put back and is kept as " + earlierBackup;
+  }
   return line;
 }
 
-// The backup of aircraft.cfg that cfgmerge --backup keeps: an exact copy made
-// the same crash-safe way as the merge's own result.
-MergeOutcome BackupFile(const std::string& from, const std::string& to, FileOps& ops) {
+namespace {
+
+// The backup's bytes and permission bits in place of aircraft.cfg, then the
+// backup gone; under the lock.
+MergeOutcome PutBackBackup(const ConfigFileSet& files, FileOps& ops) {
+  const std::string backup = BackupOf(files);
   std::unique_ptr<files::File> in;
-  const files::Status opened = ops.OpenForReading(from, &in);
+  const files::Status opened = ops.OpenOwnForReading(backup, &in);
   if (!opened.Ok()) {
-    return OutcomeOf(MergeStatus::AircraftNotOpened, from, "could not be opened", opened);
+    return OutcomeOf(MergeStatus::AircraftNotOpened, backup, "could not be opened", opened);
   }
-  std::unique_ptr<files::Replacement> out;
-  const files::Replacement::Plan plan{to, to + ".tmp", from, files::kDefaultMode};
-  const Failure begun = files::Replacement::Begin(ops, plan, &out);
-  if (!begun.Ok()) return OutcomeOf(begun);
-  const MergeOutcome copied = CopyBytes(*in, *out, from);
-  if (!copied.Rebuilt()) return copied;
-  const Failure committed = out->Commit(false);
-  return committed.Ok() ? MergeOutcome() : OutcomeOf(committed);
+  std::unique_ptr<Replacement> out;
+  const Replacement::Plan plan{files.AircraftCfgPath, files.AircraftCfgPath + ".tmp", backup,
+                               files::kDefaultMode};
+  MergeOutcome outcome = OutcomeOf(Replacement::Begin(ops, plan, &out));
+  if (outcome.Rebuilt()) outcome = CopyDurably(*in, *out, backup);
+  if (outcome.Rebuilt()) outcome = OutcomeOf(out->Commit(false));
+  if (!outcome.Rebuilt()) return outcome;
+  const files::Status removed = ops.Delete(backup);
+  if (!removed.Ok()) AddNote(&outcome.leftover, backup, removed);
+  return outcome;
 }
 
+}  // namespace
+
 // The backup's copy goes in first, crash-safe like any replacement, and the
-// backup itself only then, so that a failure at any point loses neither.
+// backup itself only then, so that a failure at any point loses neither. The
+// backup is read only when it is a regular file, never through a link, so
+// that nobody can have another file put in place of aircraft.cfg.
 MergeOutcome RestoreBackup(const ConfigFileSet& files, FileOps& ops, int lockWaitMs) {
   std::unique_ptr<files::FileLock> lock;
-  const MergeOutcome locked = LockAircraft(files, ops, lockWaitMs, &lock);
+  std::string target;
+  const MergeOutcome locked = LockAircraft(files, ops, lockWaitMs, &lock, &target);
   if (!locked.Rebuilt()) return locked;
-  const std::string backup = files.AircraftCfgPath + ".bak";
-  MergeOutcome outcome = BackupFile(backup, files.AircraftCfgPath, ops);
-  if (outcome.Rebuilt()) {
-    const files::Status removed = ops.Delete(backup);
-    if (!removed.Ok()) outcome.leftover = backup + " (" + removed.Cause() + ")";
-  }
+  ClearLeftovers(files, ops, target);
+  MergeOutcome outcome = PutBackBackup(files, ops);
   outcome.unlocked = locked.unlocked;
   return outcome;
 }

@@ -40,6 +40,9 @@ struct MergeOutcome {
   // and this says so: "<lock file>: could not be locked (<cause>)". Empty
   // when the lock was held.
   std::string unlocked;
+  // Where the earlier aircraft.cfg.bak is kept, and why, when a failed
+  // --backup could not put it back in its place; empty otherwise.
+  std::string earlierBackup;
 
   bool Rebuilt() const { return status == MergeStatus::Rebuilt; }
   // One line for people: "aircraft.cfg rebuilt" or, e.g.,
@@ -52,9 +55,12 @@ MergeOutcome MergeConfiguration(const ConfigFileSet& files, FileOps& ops);
 MergeOutcome MergeConfiguration(const ConfigFileSet& files);
 
 struct MergeOptions {
-  // Read both inputs and report, but create, change and delete nothing.
+  // Read both inputs and report, and ask the system whether the files could
+  // be written, but create, change and delete nothing (and take no lock).
   bool dryRun = false;
-  // First keep the old aircraft.cfg as aircraft.cfg.bak, under the same lock.
+  // Also keep the replaced aircraft.cfg as aircraft.cfg.bak, under the same
+  // lock: rebuilt means aircraft.cfg holds the merge and aircraft.cfg.bak the
+  // text it replaced; not rebuilt, that both are as they were.
   bool backup = false;
   size_t blockSize = kDefaultBlockSize;
   // How long a run waits for another run on the same aircraft.cfg to end.
@@ -80,17 +86,14 @@ struct MergeReport {
 // Raises nothing, not even for a failed allocation.
 MergeReport RunMerge(const ConfigFileSet& files, FileOps& ops, const MergeOptions& options);
 
-// Copies `from` to `to` byte for byte, with the permission bits of `from`,
-// through a temporary file beside `to` (`to` + ".tmp"), which then replaces
-// `to` atomically. A read-only `to` is left alone.
-MergeOutcome BackupFile(const std::string& from, const std::string& to, FileOps& ops);
-
 // Puts aircraft.cfg.bak back in place of aircraft.cfg (the uninstall step of
 // an installer), under the merge's lock, as crash-safe as the merge: the
 // backup's bytes and permission bits replace aircraft.cfg atomically, then
-// the backup goes. On failure aircraft.cfg keeps its bytes and the backup
-// stays. A backup that could not be removed after the restore is named in
-// `leftover` of an otherwise successful (Rebuilt) outcome.
+// the backup goes. A backup that is no regular file (a link, whatever it
+// leads to; a FIFO, a folder) is refused. On failure aircraft.cfg keeps its
+// bytes and the backup stays. A backup that could not be removed after the
+// restore is named in `leftover` of an otherwise successful (Rebuilt)
+// outcome.
 MergeOutcome RestoreBackup(const ConfigFileSet& files, FileOps& ops, int lockWaitMs = 10000);
 
 }  // namespace merge

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "files/fault_file_ops.h"
@@ -280,18 +285,129 @@ TEST(DryRun, ReportsFiguresAndChangesNothing) {
   EXPECT_EQ(TestFolder::Get(files.TempCfgPath), kMissing);
 }
 
+// Refuses to let the paths that end in `suffix` be written, as a folder the
+// user may not write or a file another program holds would.
+class RefusesWrites : public files::FileOpsFilter {
+ public:
+  RefusesWrites(files::FileOps& inner, std::string suffix, files::Status refusal)
+      : FileOpsFilter(inner), suffix_(std::move(suffix)), refusal_(std::move(refusal)) {}
+  files::Status Check(const char* /*call*/) override { return files::Status(); }
+  files::Status CheckWritable(const std::string& path) override {
+    const bool refused = path.size() >= suffix_.size() &&
+                         path.compare(path.size() - suffix_.size(), suffix_.size(), suffix_) == 0;
+    return refused ? refusal_ : FileOpsFilter::CheckWritable(path);
+  }
+
+ private:
+  std::string suffix_;
+  files::Status refusal_;
+};
+
+// The names in `folder` and what each holds, to tell that nothing changed.
+std::map<std::string, Bytes> Contents(const std::string& folder) {
+  std::map<std::string, Bytes> contents;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    contents[entry.path().filename().string()] = TestFolder::Get(entry.path().string());
+  }
+  return contents;
+}
+
+struct WouldFail {
+  const char* name;
+  bool backup;
+  std::function<void(const ConfigFileSet&)> make;  // on real files
+  const char* refused;                             // CheckWritable refuses paths ending so
+  files::Status refusal;
+  MergeStatus status;
+  const char* reason;  // the end of the outcome's line
+};
+
+// A dry run says why a run would fail, changing nothing, for what can be
+// known without writing: the folder of the temp or of the backup may not be
+// written, aircraft.cfg or its backup is held by another program or
+// read-only, a folder is where a temp or a backup must go. Where the real
+// files show it (not just an injected refusal), a real run fails the same way.
+TEST(DryRun, SaysWhyTheRunWouldFailAndChangesNothing) {
+  const files::Status denied = files::Status::Failed("Permission denied");
+  const files::Status held = files::Status::Busy("Sharing violation");
+  const auto folderAt = [](const char* name) {
+    return [name](const ConfigFileSet& files) {
+      std::filesystem::remove(files.ExeDir + name);
+      std::filesystem::create_directory(files.ExeDir + name);
+    };
+  };
+  const auto readOnly = [](const char* name) {
+    return [name](const ConfigFileSet& files) {
+      TestFolder::Put(files.ExeDir + name, "read-only"s);
+      TestFolder::SetReadOnly(files.ExeDir + name, true);
+    };
+  };
+  const auto nothing = [](const ConfigFileSet&) {};
+  const WouldFail kCases[] = {
+      {"folder of the temp not writable", false, nothing, "core_tmp.cfg", denied,
+       MergeStatus::TempNotCreated, "core_tmp.cfg: could not be created (Permission denied)"},
+      {"aircraft.cfg held", false, nothing, "aircraft.cfg", held, MergeStatus::ReplaceFailed,
+       "aircraft.cfg: could not be replaced (Sharing violation)"},
+      {"folder of the backup not writable", true, nothing, ".bak.tmp", denied,
+       MergeStatus::BackupFailed, "aircraft.cfg.bak.tmp: could not be created (Permission denied)"},
+      {"backup held", true, nothing, ".bak", held, MergeStatus::BackupFailed,
+       "aircraft.cfg.bak: could not be replaced (Sharing violation)"},
+      {"aircraft.cfg read-only", false, readOnly("aircraft.cfg"), "", files::Status(),
+       MergeStatus::AircraftReadOnly, "aircraft.cfg: is read-only"},
+      {"a folder at the temp", false, folderAt("core_tmp.cfg"), "", files::Status(),
+       MergeStatus::TempNotCreated, "core_tmp.cfg: could not be created (is a folder)"},
+      {"backup read-only", true, readOnly("aircraft.cfg.bak"), "", files::Status(),
+       MergeStatus::BackupFailed, "aircraft.cfg.bak: is read-only"},
+      {"a folder at the backup", true, folderAt("aircraft.cfg.bak"), "", files::Status(),
+       MergeStatus::BackupFailed, "aircraft.cfg.bak: is not a regular file"},
+      {"a folder where the earlier backup goes aside", true, folderAt("aircraft.cfg.bak.old"), "",
+       files::Status(), MergeStatus::BackupFailed,
+       "aircraft.cfg.bak.old: could not be replaced (is a folder)"},
+  };
+  for (const WouldFail& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TestFolder folder;
+    const ConfigFileSet& files = folder.Files();
+    TestFolder::Put(files.AircraftCfgPath, kAircraftOld);
+    TestFolder::Put(files.CoreCfgPath, kCoreCrLf);
+    TestFolder::Put(files.AircraftCfgPath + ".bak", "an earlier backup"s);
+    c.make(files);
+    const auto before = Contents(files.ExeDir);
+    RefusesWrites ops(RealFileOps(), c.refused, c.refusal);
+    MergeOptions options;
+    options.dryRun = true;
+    options.backup = c.backup;
+    const MergeOutcome outcome = RunMerge(files, ops, options).outcome;
+    EXPECT_EQ(outcome.status, c.status) << outcome.Describe();
+    const std::string line = outcome.Describe();
+    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), strlen(c.reason))), c.reason);
+    EXPECT_EQ(Contents(files.ExeDir), before);
+    if (c.refusal.Ok()) {
+      options.dryRun = false;
+      EXPECT_EQ(RunMerge(files, RealFileOps(), options).outcome.status, c.status);
+      EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), before.at("aircraft.cfg"));
+    }
+  }
+}
+
+// The backup is aircraft.cfg byte for byte, whatever bytes it holds; without
+// aircraft.cfg there is nothing to keep and the earlier backup stays.
 TEST(Backup, CopiesExactBytesAndLeavesNoTemporaryFile) {
   TestFolder folder;
-  const std::string from = folder.Path("aircraft.cfg");
-  const std::string to = folder.Path("aircraft.cfg.bak");
+  const ConfigFileSet& files = folder.Files();
+  const std::string to = files.AircraftCfgPath + ".bak";
   const std::string bytes = "A\r\nB\n\x1a\0tail"s + Repeat('q', 300000);
-  TestFolder::Put(from, bytes);
+  TestFolder::Put(files.AircraftCfgPath, bytes);
+  TestFolder::Put(files.CoreCfgPath, kCoreCrLf);
   TestFolder::Put(to, "older backup"s);
-  EXPECT_TRUE(BackupFile(from, to, RealFileOps()).Rebuilt());
+  MergeOptions options;
+  options.backup = true;
+  EXPECT_TRUE(RunMerge(files, RealFileOps(), options).outcome.Rebuilt());
   EXPECT_EQ(TestFolder::Get(to), bytes);
   EXPECT_EQ(TestFolder::Get(to + ".tmp"), kMissing);
-  EXPECT_EQ(BackupFile(folder.Path("none"), to, RealFileOps()).status,
-            MergeStatus::AircraftNotOpened);
+  EXPECT_EQ(TestFolder::Get(to + ".old"), kMissing);
+  TestFolder::Put(files.AircraftCfgPath, kMissing);
+  EXPECT_EQ(RunMerge(files, RealFileOps(), options).outcome.status, MergeStatus::AircraftNotOpened);
   EXPECT_EQ(TestFolder::Get(to), bytes);
 }
 
@@ -467,12 +583,11 @@ TEST(VanishedAircraft, IsNotCreatedAndTheReasonSaysItDisappeared) {
 
 TEST(Describe, NamesTheFileTheActionAndTheCause) {
   EXPECT_EQ(MergeOutcome().Describe(), "aircraft.cfg rebuilt");
-  MergeOutcome outcome{MergeStatus::CoreNotOpened,
-                       "/x/core.cfg",
-                       "could not be opened",
-                       "No such file or directory",
-                       "",
-                       ""};
+  MergeOutcome outcome;
+  outcome.status = MergeStatus::CoreNotOpened;
+  outcome.path = "/x/core.cfg";
+  outcome.action = "could not be opened";
+  outcome.cause = "No such file or directory";
   EXPECT_EQ(outcome.Describe(), "/x/core.cfg: could not be opened (No such file or directory)");
   outcome.leftover = "/x/core_tmp.cfg (Permission denied)";
   EXPECT_EQ(outcome.Describe(),

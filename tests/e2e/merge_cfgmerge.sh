@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cfgmerge end to end on a copy of the example aircraft folder: the merge, its
-# outcomes and exit statuses, --dry-run, --backup and the usage errors.
+# outcomes and exit statuses, --dry-run (and where it foresees a failure),
+# --backup and the usage errors.
 #   merge_cfgmerge.sh CFGMERGE EXAMPLES_DIR
 # A CFGMERGE ending in .exe runs under Wine (see merge_lib.sh).
 cfgmerge=${1:?usage: merge_cfgmerge.sh CFGMERGE EXAMPLES_DIR}
@@ -30,6 +31,15 @@ grep -q "stops at line $(($(awk '/^\[General\]/ { print NR; exit }' "$examples/a
 grep -q "result: $(wc -c <"$expected") bytes" <<<"$out" || fail "--dry-run total is wrong: $out"
 cmp -s "$plane/aircraft.cfg" "$examples/aircraft.cfg" || fail "--dry-run changed aircraft.cfg"
 [[ ! -e $plane/core_tmp.cfg ]] || fail "--dry-run created core_tmp.cfg"
+
+# --dry-run where the run would fail: it says why, and changes nothing.
+chmod a-w "$plane/aircraft.cfg"
+run_in "$plane" --dry-run
+expect_status 1 "--dry-run on a read-only aircraft.cfg"
+[[ $err == "cfgmerge: would fail: "*"aircraft.cfg: is read-only" ]] ||
+  fail "--dry-run on a read-only aircraft.cfg: $err"
+chmod u+w "$plane/aircraft.cfg"
+[[ ! -e $plane/core_tmp.cfg && ! -e $plane/aircraft.cfg.lock ]] || fail "--dry-run left files: $(ls "$plane")"
 
 # --backup: the old text kept byte for byte, then the merge.
 run_in "$plane" --backup .

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Crash test: cfgmerge merging a large aircraft.cfg is killed (SIGKILL) at
 # random moments, many times; after every kill aircraft.cfg must be byte for
-# byte its old text or the new one, never a mix, a cut or an empty file.
+# byte its old text or the new one, never a mix, a cut or an empty file. Then
+# the same with --backup, whose backup must never be newer than aircraft.cfg.
 #   merge_crash.sh CFGMERGE [ROUNDS]
 source "$(dirname "$0")/lib.sh"
 cfgmerge=${1:?usage: merge_crash.sh CFGMERGE [ROUNDS]}
@@ -10,7 +11,6 @@ rounds=${2:-40}
 plane=$E2E_TMP/plane
 mkdir -p "$plane"
 old=$E2E_TMP/old.cfg
-new=$E2E_TMP/new.cfg
 
 # About 24 MiB of livery sections ahead of [General], and a core of 4 MiB.
 awk 'BEGIN {
@@ -22,36 +22,77 @@ awk 'BEGIN {
   for (i = 0; i < 100000; i++) printf "key_%d=a core value of moderate length\r\n", i
 }' >"$plane/core.cfg"
 
-# Whole runs give the new text and the time a run takes (the quickest of
-# three, so that the kill moments below fall inside runs).
-run_ns=
-for attempt in 1 2 3; do
-  cp "$old" "$plane/aircraft.cfg"
-  start=$(date +%s%N)
-  "$cfgmerge" "$plane" || fail "the uninterrupted merge failed"
-  took=$(($(date +%s%N) - start))
-  [[ -n $run_ns ]] && ((took >= run_ns)) || run_ns=$took
-done
-cp "$plane/aircraft.cfg" "$new"
-cmp -s "$old" "$new" && fail "the merge changed nothing"
+earlier=$E2E_TMP/earlier.cfg
+printf '[General]\r\natc_type=EARLIEST\r\n' >"$earlier"
 
-killed=0
-# At least `rounds` rounds, and more (within a bound) until enough kills
-# have landed inside a run, however the machine's load changes run times.
-for ((round = 1; round <= rounds || (killed < 10 && round <= 10 * rounds); round++)); do
+# reset: the old aircraft.cfg, and an earlier backup beside it.
+reset() {
   cp "$old" "$plane/aircraft.cfg"
-  # A random moment within one run's time.
-  delay_ns=$((((RANDOM * 32768 + RANDOM) * 32768 + RANDOM) % run_ns))
-  "$cfgmerge" "$plane" &
-  pid=$!
-  sleep "$(printf '%d.%09d' $((delay_ns / 1000000000)) $((delay_ns % 1000000000)))"
-  kill -KILL "$pid" 2>/dev/null || true
-  status=0
-  { wait "$pid"; } 2>/dev/null || status=$?
-  ((status == 137)) && killed=$((killed + 1))
-  if ! cmp -s "$plane/aircraft.cfg" "$old" && ! cmp -s "$plane/aircraft.cfg" "$new"; then
-    fail "round $round (killed after ${delay_ns} ns): aircraft.cfg is neither the old nor the new text"
+  cp "$earlier" "$plane/aircraft.cfg.bak"
+  rm -f "$plane/aircraft.cfg.bak.old"
+}
+
+# check_merge WHAT: aircraft.cfg is byte for byte its old text or the new one.
+check_merge() {
+  cmp -s "$plane/aircraft.cfg" "$old" || cmp -s "$plane/aircraft.cfg" "$new" ||
+    fail "$1: aircraft.cfg is neither the old nor the new text"
+}
+
+# check_backup WHAT: moreover the backup is never newer than aircraft.cfg:
+# the earlier one, none (the earlier one then set aside), or the old text,
+# which it must be once aircraft.cfg holds the new one.
+check_backup() {
+  check_merge "$1"
+  local backup=none
+  if cmp -s "$plane/aircraft.cfg.bak" "$earlier"; then
+    backup=earlier
+  elif cmp -s "$plane/aircraft.cfg.bak" "$old"; then
+    backup=old
+  elif [[ -e $plane/aircraft.cfg.bak ]]; then
+    fail "$1: aircraft.cfg.bak is neither the earlier backup nor the old text"
   fi
-done
-((killed >= 10)) || fail "only $killed of $((round - 1)) runs were killed before they ended"
-echo "crash test: $((round - 1)) rounds, $killed killed midway; aircraft.cfg always whole"
+  if cmp -s "$plane/aircraft.cfg" "$new"; then
+    [[ $backup == old ]] || fail "$1: aircraft.cfg holds the new text, its backup is $backup"
+  elif [[ $backup == none ]]; then
+    cmp -s "$plane/aircraft.cfg.bak.old" "$earlier" || fail "$1: the earlier backup is lost"
+  fi
+}
+
+# crash_rounds CHECK [OPTION]: kills cfgmerge OPTION at random moments within
+# a run's time, at least `rounds` times, and more (within a bound) until
+# enough kills have landed inside a run, however the machine's load changes
+# run times; CHECK looks at the files after each kill.
+crash_rounds() {
+  local check=$1 option=${2:-} run_ns= took start delay_ns pid status round killed=0 attempt
+  # Whole runs give the new text and the time a run takes (the quickest of
+  # three, so that the kill moments below fall inside runs).
+  for attempt in 1 2 3; do
+    reset
+    start=$(date +%s%N)
+    "$cfgmerge" $option "$plane" || fail "the uninterrupted run ($option) failed"
+    took=$(($(date +%s%N) - start))
+    [[ -n $run_ns ]] && ((took >= run_ns)) || run_ns=$took
+  done
+  cp "$plane/aircraft.cfg" "$new"
+  cmp -s "$old" "$new" && fail "the merge changed nothing"
+  for ((round = 1; round <= rounds || (killed < 10 && round <= 10 * rounds); round++)); do
+    reset
+    # A random moment within one run's time.
+    delay_ns=$((((RANDOM * 32768 + RANDOM) * 32768 + RANDOM) % run_ns))
+    "$cfgmerge" $option "$plane" &
+    pid=$!
+    sleep "$(printf '%d.%09d' $((delay_ns / 1000000000)) $((delay_ns % 1000000000)))"
+    kill -KILL "$pid" 2>/dev/null || true
+    status=0
+    { wait "$pid"; } 2>/dev/null || status=$?
+    ((status == 137)) && killed=$((killed + 1))
+    "$check" "${option:-merge}, round $round (killed after ${delay_ns} ns)"
+  done
+  ((killed >= 10)) || fail "${option:-merge}: only $killed of $((round - 1)) runs were killed before they ended"
+  echo "crash test${option:+ ($option)}: $((round - 1)) rounds, $killed killed midway; nothing torn"
+}
+
+new=$E2E_TMP/new.cfg
+crash_rounds check_merge
+rounds=$(((rounds + 1) / 2))
+crash_rounds check_backup --backup

@@ -4,15 +4,17 @@
 # aircraft.cfg, odd folder names, a full disk behind the report, and being
 # interrupted. aircraft.cfg always holds its old bytes or one whole merge, and
 # the exit status says which.
-#   merge_hostile.sh CFGMERGE EXAMPLES_DIR PAIRS HOLD_LOCK
+#   merge_hostile.sh CFGMERGE EXAMPLES_DIR PAIRS HOLD_LOCK [HOLD_OPEN.EXE]
 # A CFGMERGE ending in .exe runs under Wine (see merge_lib.sh): there only
-# the cases that exist on Windows run. HOLD_LOCK is the same build's
+# the cases that exist on Windows run, aircraft.cfg held open by another
+# program among them (with HOLD_OPEN.EXE). HOLD_LOCK is the same build's
 # tests/e2e/hold_lock, another run holding the lock.
-usage="usage: merge_hostile.sh CFGMERGE EXAMPLES_DIR PAIRS HOLD_LOCK"
+usage="usage: merge_hostile.sh CFGMERGE EXAMPLES_DIR PAIRS HOLD_LOCK [HOLD_OPEN.EXE]"
 cfgmerge=${1:?$usage}
 examples=${2:?$usage}
 pairs=${3:?$usage}
 hold_lock=${4:?$usage}
+hold_open=${5:-}
 source "$(dirname "$0")/merge_lib.sh"
 windows=false
 [[ $cfgmerge == *.exe ]] && windows=true
@@ -75,6 +77,30 @@ if $windows; then
   run_in "$E2E_TMP" "$(native_path "$odd")"
   expect_status 0 "a folder named in the Windows code page"
   cmp -s "$odd/aircraft.cfg" "$expected" || fail "Pilot’s Šárka œuvre: aircraft.cfg not merged"
+  # aircraft.cfg held by another program for good, sharing nothing, or
+  # reading and writing but not deleting (as fopen does): each run tries
+  # again for 3 s, then gives up; aircraft.cfg and the earlier backup stay as
+  # they were, no temp is left, and a dry run foresees it.
+  for share in none rw; do
+    [[ -n $hold_open ]] || break
+    fresh_folder
+    printf 'an earlier backup\r\n' >"$plane/aircraft.cfg.bak"
+    : >"$E2E_TMP/held"
+    exec {holder}> >(exec "$WINE" "$hold_open" "$(native_path "$plane/aircraft.cfg")" "$share" >"$E2E_TMP/held" 2>&1)
+    E2E_PIDS+=($!)
+    held() { grep -q '^open' "$E2E_TMP/held"; }
+    wait_for 120 held || fail "aircraft.cfg could not be held open: $(cat "$E2E_TMP/held")"
+    for options in "" --backup --dry-run; do
+      what="aircraft.cfg held, sharing $share, cfgmerge $options"
+      run_in "$plane" $options
+      expect_status 1 "$what"
+      [[ $options != --dry-run || $err == "cfgmerge: would fail: "* ]] || fail "$what: $err"
+      cmp -s "$plane/aircraft.cfg" "$examples/aircraft.cfg" || fail "$what: aircraft.cfg changed"
+      [[ $(cat "$plane/aircraft.cfg.bak") == $'an earlier backup\r' ]] || fail "$what: the backup changed"
+      [[ -z $(find "$plane" -name '*.tmp' -o -name '*.old' -o -name core_tmp.cfg) ]] || fail "$what: left $(ls "$plane")"
+    done
+    exec {holder}>&-
+  done
   echo "cfgmerge under hostile conditions (Windows cases): all passed"
   exit 0
 fi
@@ -122,6 +148,36 @@ cmp -s "$E2E_TMP/shared.cfg" "$expected" || fail "the linked file was not rebuil
 [[ $(stat -c %a "$E2E_TMP/shared.cfg") == 600 ]] || fail "the linked file lost its mode"
 [[ $(stat -c %a "$plane/aircraft.cfg.bak") == 600 ]] || fail "the backup is more open than aircraft.cfg"
 cmp -s "$plane/aircraft.cfg.bak" "$examples/aircraft.cfg" || fail "the backup is not the old text"
+
+# One aircraft.cfg reached twice in one call, by a folder named twice or by
+# two folders linked to one file: merged and backed up once, the second
+# folder saying so; a --restore of both puts the old text back once.
+fresh_folder
+run_in "$plane" --backup . "$plane"
+expect_status 0 "a folder named twice"
+cmp -s "$plane/aircraft.cfg" "$expected" || fail "a folder named twice: aircraft.cfg not merged"
+cmp -s "$plane/aircraft.cfg.bak" "$examples/aircraft.cfg" || fail "a folder named twice: the backup is not the old text"
+[[ $err == "cfgmerge: $plane/aircraft.cfg: the same file as ./aircraft.cfg, handled once" ]] ||
+  fail "a folder named twice: $err"
+variants=$E2E_TMP/variants
+rm -rf "$variants"
+mkdir -p "$variants/a" "$variants/b"
+cp "$examples/aircraft.cfg" "$variants/shared.cfg"
+for variant in a b; do
+  cp -r "$examples/core.cfg" "$examples"/texture.* "$variants/$variant/"
+  ln -s ../shared.cfg "$variants/$variant/aircraft.cfg"
+done
+run_in "$variants" --backup a b
+expect_status 0 "two folders linked to one aircraft.cfg"
+cmp -s "$variants/shared.cfg" "$expected" || fail "linked twice: the shared file is not merged"
+cmp -s "$variants/a/aircraft.cfg.bak" "$examples/aircraft.cfg" || fail "linked twice: a's backup is not the old text"
+[[ ! -e $variants/b/aircraft.cfg.bak ]] || fail "linked twice: b has a backup of its own"
+[[ $err == "cfgmerge: b/aircraft.cfg: the same file as a/aircraft.cfg, handled once" ]] ||
+  fail "linked twice: $err"
+run_in "$variants" --restore a b
+expect_status 0 "--restore of two folders linked to one aircraft.cfg"
+cmp -s "$variants/shared.cfg" "$examples/aircraft.cfg" || fail "linked twice: --restore did not put the old text back"
+[[ ! -e $variants/a/aircraft.cfg.bak && -L $variants/a/aircraft.cfg ]] || fail "linked twice: --restore left $(ls "$variants/a")"
 
 # A report that cannot be written is a failure.
 fresh_folder
