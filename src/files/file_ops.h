@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -75,6 +76,11 @@ class FileOps {
   virtual Status Replace(const std::string& from, const std::string& to) = 0;
   // Removes the name `path` (a link, not what it names; a read-only file too).
   virtual Status Delete(const std::string& path) = 0;
+  // Calls `visit` with the name of each entry of the folder `folder` (not "."
+  // or ".."), in no particular order, one at a time, so that a folder of any
+  // size costs no memory.
+  virtual Status ListFolder(const std::string& folder,
+                            const std::function<void(const std::string& name)>& visit) = 0;
   // Takes the lock file `path`, creating it, without waiting: Busy while
   // another program holds it. See LockWithin() for a bounded wait.
   virtual Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
