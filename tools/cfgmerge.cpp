@@ -14,6 +14,7 @@
 
 #include "files/file_ops_filter.h"
 #include "merge/livery_check.h"
+#include "merge/livery_merge.h"
 #include "merge/merge.h"
 #include "tools/cfgmerge_platform.h"
 
@@ -24,7 +25,7 @@ constexpr int kNotRebuilt = 1;
 constexpr int kUsageError = 2;
 
 const char kUsage[] =
-    "Usage: cfgmerge [--dry-run] [--backup] [--verbose] [DIR...]\n"
+    "Usage: cfgmerge [--dry-run] [--backup] [--keep-liveries] [--verbose] [DIR...]\n"
     "       cfgmerge --check [--verbose] [DIR...]\n"
     "       cfgmerge --restore [DIR...]\n"
     "Rebuild DIR/aircraft.cfg from its own lines ahead of the first line that\n"
@@ -36,21 +37,26 @@ const char kUsage[] =
     "Runs on one aircraft.cfg take turns; one that waits more than 10 s for\n"
     "another gives up.\n"
     "\n"
-    "The liveries that the kept lines list ([fltsim.0], [fltsim.1], ...) are\n"
-    "checked on the way: numbers from 0 without gaps or repeats, a title= in\n"
-    "each, and a texture.NAME folder beside aircraft.cfg for each texture=NAME.\n"
-    "What is wrong is reported as FILE:LINE: warning: ... on stderr.\n"
+    "The liveries ([fltsim.0], [fltsim.1], ... wherever they stand) are read as\n"
+    "the simulators read them and checked: numbers from 0 without gaps or\n"
+    "repeats, a title= in each and no title twice, and a texture.NAME folder\n"
+    "(in any case) beside aircraft.cfg for each texture=NAME. A merge checks\n"
+    "the liveries of its result on the way and names each livery of the old\n"
+    "file that the result lacks (one after [General], which the merge\n"
+    "replaces). What is wrong is reported as FILE:LINE: warning: ... on stderr.\n"
     "\n"
-    "  --dry-run   change nothing; print what the merge would do and the\n"
-    "              liveries with what is wrong with them\n"
-    "  --backup    first keep the old aircraft.cfg as DIR/aircraft.cfg.bak\n"
-    "  --check     change nothing; only check the liveries, printing what is\n"
-    "              wrong as FILE:LINE: ...\n"
-    "  --restore   put DIR/aircraft.cfg.bak back in place of aircraft.cfg, in\n"
-    "              one step, and remove the backup (an uninstaller's step)\n"
-    "  --verbose   also list the liveries found, one FILE:LINE: line each\n"
-    "  --help      print this help and exit\n"
-    "  --version   print the version and exit\n"
+    "  --dry-run        change nothing; print what the merge would do and the\n"
+    "                   liveries of its result with what is wrong with them\n"
+    "  --backup         first keep the old aircraft.cfg as DIR/aircraft.cfg.bak\n"
+    "  --keep-liveries  carry the liveries the merge would drop into the kept\n"
+    "                   lines, after their own, numbered to follow them\n"
+    "  --check          change nothing; only check the liveries of aircraft.cfg,\n"
+    "                   printing what is wrong as FILE:LINE: ...\n"
+    "  --restore        put DIR/aircraft.cfg.bak back in place of aircraft.cfg,\n"
+    "                   in one step, and remove the backup (an uninstaller's step)\n"
+    "  --verbose        also list the liveries found, one FILE:LINE: line each\n"
+    "  --help           print this help and exit\n"
+    "  --version        print the version and exit\n"
     "\n"
     "Exit status:\n"
     "  0  every folder succeeded: aircraft.cfg was rebuilt (with --dry-run:\n"
@@ -68,6 +74,7 @@ struct Options {
   Mode mode = Mode::kMerge;
   bool dryRun = false;
   bool backup = false;
+  bool keepLiveries = false;
   bool verbose = false;
   bool help = false;
   bool version = false;
@@ -135,6 +142,8 @@ int ParseOption(const std::string& option, Options& options) {
     options.dryRun = true;
   } else if (option == "--backup") {
     options.backup = true;
+  } else if (option == "--keep-liveries") {
+    options.keepLiveries = true;
   } else if (option == "--check") {
     return SetMode(options, Mode::kCheck);
   } else if (option == "--restore") {
@@ -151,11 +160,16 @@ int ParseOption(const std::string& option, Options& options) {
   return 0;
 }
 
-// --dry-run and --backup belong to the merge alone.
+// --dry-run, --backup and --keep-liveries belong to the merge alone.
 int CheckModeOptions(const Options& options) {
-  if (options.mode == Mode::kMerge || !(options.dryRun || options.backup)) return 0;
+  if (options.mode == Mode::kMerge || !(options.dryRun || options.backup || options.keepLiveries)) {
+    return 0;
+  }
+  const char* option = options.dryRun   ? "--dry-run"
+                       : options.backup ? "--backup"
+                                        : "--keep-liveries";
   return UsageError(std::string(options.mode == Mode::kCheck ? "--check" : "--restore") +
-                    " cannot be used with " + (options.dryRun ? "--dry-run" : "--backup"));
+                    " cannot be used with " + option);
 }
 
 // Fills `options` from the command line; a usage error's exit status, or 0.
@@ -197,54 +211,62 @@ int NotRebuilt(const merge::MergeOutcome& outcome) {
 }
 
 // One FILE:LINE: line; `kind` is "" or, e.g., "warning: ".
-void PrintLine(std::ostream& out, const merge::ConfigFileSet& files, uint64_t line,
-               const char* kind, const std::string& message) {
-  out << Printable(files.AircraftCfgPath + ":" + std::to_string(line) + ": " + kind + message)
-      << "\n";
+void PrintLine(std::ostream& out, const merge::ConfigFileSet& files, merge::Source source,
+               uint64_t line, const char* kind, const std::string& message) {
+  const std::string& path =
+      source == merge::Source::kCore ? files.CoreCfgPath : files.AircraftCfgPath;
+  out << Printable(path + ":" + std::to_string(line) + ": " + kind + message) << "\n";
 }
 
 void PrintLiveries(std::ostream& out, const merge::ConfigFileSet& files,
                    const std::vector<merge::Livery>& liveries) {
   for (const merge::Livery& livery : liveries) {
-    PrintLine(out, files, livery.line, "", merge::DescribeLivery(livery));
+    PrintLine(out, files, livery.source, livery.line, "", merge::DescribeLivery(livery));
   }
 }
 
 void PrintFindings(std::ostream& out, const merge::ConfigFileSet& files,
                    const std::vector<merge::Finding>& findings, const char* kind) {
   for (const merge::Finding& finding : findings) {
-    PrintLine(out, files, finding.line, kind, finding.message);
+    PrintLine(out, files, finding.source, finding.line, kind, finding.message);
   }
 }
 
-void PrintDryRun(const merge::ConfigFileSet& files, const merge::MergeReport& report, bool backup) {
+void PrintDryRun(const merge::ConfigFileSet& files, const merge::MergeReport& report, bool backup,
+                 size_t carried) {
   const std::string stop = report.headStopped
                                ? ", which stops at line " + std::to_string(report.stopLine)
                                : "; no line begins with [General], so all of it is kept";
   std::cout << Printable(files.AircraftCfgPath) << ": " << report.headBytes
-            << " bytes kept from the head" << stop << "\n"
-            << Printable(files.CoreCfgPath) << ": " << report.coreBytes << " bytes taken\n"
-            << "result: " << report.headBytes + report.coreBytes
+            << " bytes kept from the head" << stop << "\n";
+  if (carried > 0) {
+    std::cout << Printable(files.AircraftCfgPath) << ": " << report.addedBytes << " bytes of "
+              << carried << " liveries after the head carried over into it\n";
+  }
+  std::cout << Printable(files.CoreCfgPath) << ": " << report.coreBytes << " bytes taken\n"
+            << "result: " << report.headBytes + report.addedBytes + report.coreBytes
             << " bytes with CR LF line ends; nothing was changed\n";
   if (backup) std::cout << "the old aircraft.cfg would be kept as aircraft.cfg.bak\n";
 }
 
-// The merge, with the liveries of the head it keeps checked on the way.
+// The merge, with the liveries of its result checked on the way and those of
+// the old aircraft.cfg that it lacks named.
 int Merge(const merge::ConfigFileSet& files, const Options& options, files::FileOps& ops) {
-  merge::LiveryScan liveries;
+  merge::LiveryMerge liveries(files, ops, options.keepLiveries);
   merge::MergeOptions mergeOptions;
   mergeOptions.dryRun = options.dryRun;
   mergeOptions.backup = options.backup;
-  mergeOptions.headCopy = &liveries;
+  mergeOptions.listener = &liveries;
   const merge::MergeReport report = merge::RunMerge(files, ops, mergeOptions);
   if (!report.outcome.Rebuilt()) return NotRebuilt(report.outcome);
   // Asked of the real files: an interruption now must not read as missing folders.
-  const auto findings = merge::FindLiveryFaults(liveries.Liveries(), files, files::RealFileOps());
-  if (options.dryRun) PrintDryRun(files, report, options.backup);
-  if (options.dryRun || options.verbose) PrintLiveries(std::cout, files, liveries.Liveries());
+  const auto findings = liveries.ResultFindings(files::RealFileOps());
+  if (options.dryRun) PrintDryRun(files, report, options.backup, liveries.Carried());
+  if (options.dryRun || options.verbose) PrintLiveries(std::cout, files, liveries.Result());
   // In a dry run they are part of the report; a merge warns of them.
-  PrintFindings(options.dryRun ? std::cout : std::cerr, files, findings,
-                options.dryRun ? "" : "warning: ");
+  std::ostream& out = options.dryRun ? std::cout : std::cerr;
+  PrintFindings(out, files, findings, options.dryRun ? "" : "warning: ");
+  PrintFindings(out, files, liveries.Dropped(), "warning: ");
   return kRebuilt;
 }
 
