@@ -209,7 +209,10 @@ std::vector<Finding> NotChecked(Source source, uint64_t line, uint64_t count) {
 std::string DescribeLivery(const Livery& livery) {
   std::string line = Name(livery) + (livery.hasTitle ? " \"" + livery.title + "\"" : " (no title)");
   line += livery.texture.empty() ? " with the base textures" : " with texture." + livery.texture;
-  if (!livery.renumberedFrom.empty()) line += ", carried over from [" + livery.renumberedFrom + "]";
+  if (!livery.renumberedFrom.empty()) {
+    line += ", carried over";
+    if (livery.renumberedFrom != livery.section) line += " from [" + livery.renumberedFrom + "]";
+  }
   return line;
 }
 
