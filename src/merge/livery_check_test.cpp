@@ -73,21 +73,13 @@ std::string Listed(const std::vector<Livery>& liveries) {
   return listed;
 }
 
-// The liveries of a text as the scan receives it (CR LF line ends), read by
-// a plain split into lines: a byte order mark at the start dropped, each
-// line without its CR LF and its leading blanks, looked at up to 1024 bytes.
+// The liveries of a text as the scan receives it (CR LF line ends), read
+// from a plain split into lines.
 std::vector<Livery> ModelLiveries(const std::string& text, Source source = Source::kAircraft) {
   LiveryReader reader;
-  size_t begin = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-  for (uint64_t number = 1; begin < text.size(); ++number) {
-    const size_t lf = text.find('\n', begin);
-    const size_t end = lf == std::string::npos ? text.size() : lf + 1;
-    std::string line = text.substr(begin, end - begin);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    line = line.substr(std::min(line.size(), line.find_first_not_of(" \t")), 1024);
-    reader.Line(number, line, begin, end);
-    begin = end;
+  uint64_t number = 1;
+  for (const model::ReaderLine& line : model::ReaderLines(text)) {
+    reader.Line(number++, line.text, line.begin, line.end);
   }
   reader.Close();
   for (Livery& livery : reader.Liveries()) livery.source = source;
