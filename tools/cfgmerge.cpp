@@ -219,9 +219,9 @@ void PrintLine(std::ostream& out, const merge::ConfigFileSet& files, merge::Sour
 }
 
 void PrintLiveries(std::ostream& out, const merge::ConfigFileSet& files,
-                   const std::vector<merge::Livery>& liveries) {
-  for (const merge::Livery& livery : liveries) {
-    PrintLine(out, files, livery.source, livery.line, "", merge::DescribeLivery(livery));
+                   const merge::LiveryRefs& liveries) {
+  for (const merge::Livery* livery : liveries) {
+    PrintLine(out, files, livery->source, livery->line, "", merge::DescribeLivery(*livery));
   }
 }
 
@@ -276,7 +276,7 @@ int Check(const merge::ConfigFileSet& files, const Options& options, files::File
     Report(check.error);
     return kNotRebuilt;
   }
-  if (options.verbose) PrintLiveries(std::cout, files, check.liveries);
+  if (options.verbose) PrintLiveries(std::cout, files, merge::RefsTo(check.liveries));
   PrintFindings(std::cout, files, check.findings, "");
   return check.findings.empty() ? kRebuilt : kNotRebuilt;
 }

@@ -81,6 +81,40 @@ inline size_t CountLineEnds(const char* p, size_t count) {
 
 inline size_t LowestBit(GroupMask mask) { return static_cast<size_t>(__builtin_ctzll(mask)); }
 
+// The first '[' in [from, end) that may begin a livery's section name, or
+// end. With SSE2, 16 bytes at a time pass over every '[' that neither
+// follows a line end or a blank nor comes before 'f', 'F' or a blank (lines
+// of "[" only, "x[", "[Other]"); the caller judges the rest. `start` is the
+// first byte that may be read (a '[' there has no byte before it to judge).
+inline const char* NextSectionCandidate(const char* start, const char* from, const char* end) {
+  const char* p = from;
+#if defined(__SSE2__)
+  if (p == start && p < end && *p == '[') return p;
+  if (p == start) ++p;
+  const auto set = [](char byte) { return _mm_set1_epi8(byte); };
+  const auto either = [](__m128i a, __m128i b) { return _mm_or_si128(a, b); };
+  for (; p + 17 <= end; p += 16) {
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+    const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const __m128i lineStart =
+        either(_mm_cmpeq_epi8(before, set('\n')),
+               either(_mm_cmpeq_epi8(before, set(' ')), _mm_cmpeq_epi8(before, set('\t'))));
+    const __m128i nameStart =
+        either(_mm_cmpeq_epi8(either(after, set(0x20)), set('f')),
+               either(_mm_cmpeq_epi8(after, set(' ')), _mm_cmpeq_epi8(after, set('\t'))));
+    const __m128i open =
+        _mm_and_si128(_mm_cmpeq_epi8(at, set('[')), _mm_and_si128(lineStart, nameStart));
+    const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(open));
+    if (mask != 0) return p + __builtin_ctz(mask);
+  }
+#else
+  (void)start;
+#endif
+  const void* open = std::memchr(p, '[', static_cast<size_t>(end - p));
+  return open != nullptr ? static_cast<const char*>(open) : end;
+}
+
 // Writes `count` bytes from `in` to `out` with each LF as CR LF and returns
 // the bytes written. `out` needs room for 2 * count + kScanGroup bytes:
 // groups are copied whole and the surplus overwritten.

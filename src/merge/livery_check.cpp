@@ -72,10 +72,37 @@ class FaultFinder {
     }
   }
 
-  std::vector<Finding>& Findings() { return findings_; }
+  // The findings, with one line for each kind that had more than
+  // kShownPerKind, in order of file and line.
+  std::vector<Finding> Findings(std::vector<Finding> unchecked) {
+    for (const auto& [kind, more] : unlisted_) {
+      findings_.push_back({more.source, more.line,
+                           std::to_string(more.count) + " more " + KindInPlural(kind) +
+                               ", from this line on, are not listed",
+                           Kind::kOther});
+    }
+    for (Finding& finding : unchecked) findings_.push_back(std::move(finding));
+    std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
+      return std::make_pair(a.source, a.line) < std::make_pair(b.source, b.line);
+    });
+    return std::move(findings_);
+  }
 
  private:
+  struct Unlisted {
+    Source source;
+    uint64_t line;  // of the first
+    uint64_t count;
+  };
+
+  // The liveries come in the order of their files and lines, so the first
+  // findings of a kind are the ones listed; the rest are only counted.
   void Add(const Livery& livery, uint64_t line, Kind kind, std::string message) {
+    if (kind != Kind::kOther && ++listed_[kind] > kShownPerKind) {
+      const auto [more, isFirst] = unlisted_.emplace(kind, Unlisted{livery.source, line, 0});
+      ++more->second.count;
+      return;
+    }
     findings_.push_back({livery.source, line, std::move(message), kind});
   }
 
@@ -123,35 +150,9 @@ class FaultFinder {
   std::map<uint64_t, const Livery*> byNumber_;
   std::map<uint64_t, const Livery*> byTitle_;
   std::vector<Finding> findings_;
+  std::map<Kind, uint64_t> listed_;
+  std::map<Kind, Unlisted> unlisted_;
 };
-
-// In order of file and line; past kShownPerKind findings of one kind, the
-// rest are counted on one line where the first of them stands.
-std::vector<Finding> Summarized(std::vector<Finding> findings) {
-  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
-    return std::make_pair(a.source, a.line) < std::make_pair(b.source, b.line);
-  });
-  std::map<Kind, std::pair<Finding*, uint64_t>> unlisted;  // the first of each kind, and how many
-  std::map<Kind, size_t> listed;
-  std::vector<Finding> shown;
-  for (Finding& finding : findings) {
-    if (finding.kind == Kind::kOther || ++listed[finding.kind] <= kShownPerKind) {
-      shown.push_back(std::move(finding));
-    } else if (unlisted[finding.kind].second++ == 0) {
-      unlisted[finding.kind].first = &finding;
-    }
-  }
-  for (const auto& [kind, first] : unlisted) {
-    shown.push_back({first.first->source, first.first->line,
-                     std::to_string(first.second) + " more " + KindInPlural(kind) +
-                         ", from this line on, are not listed",
-                     Kind::kOther});
-  }
-  std::stable_sort(shown.begin(), shown.end(), [](const Finding& a, const Finding& b) {
-    return std::make_pair(a.source, a.line) < std::make_pair(b.source, b.line);
-  });
-  return shown;
-}
 
 }  // namespace
 
@@ -165,11 +166,11 @@ bool TextureFolders::IsFolder(const std::string& name) {
   return status.Ok() && info.kind == files::FileInfo::Kind::kFolder;
 }
 
-void TextureFolders::LookUp(const std::vector<Livery>& liveries) {
+void TextureFolders::LookUp(const LiveryRefs& liveries) {
   std::map<std::string, std::vector<std::string>> unfound;  // by folded name
   std::set<std::string> asked;
-  for (const Livery& livery : liveries) {
-    const std::string& texture = livery.texture;
+  for (const Livery* livery : liveries) {
+    const std::string& texture = livery->texture;
     if (texture.empty() || NamesNoFolder(texture) || !asked.insert(texture).second) continue;
     const std::string name = "texture." + TextOf(texture);
     if (IsFolder(name)) {
@@ -187,15 +188,12 @@ void TextureFolders::LookUp(const std::vector<Livery>& liveries) {
   });
 }
 
-std::vector<Finding> FindLiveryFaults(const std::vector<Livery>& liveries,
-                                      const FolderExists& folderExists,
+std::vector<Finding> FindLiveryFaults(const LiveryRefs& liveries, const FolderExists& folderExists,
                                       std::vector<Finding> unchecked) {
   FaultFinder finder(folderExists);
-  for (const Livery& livery : liveries) finder.Look(livery);
+  for (const Livery* livery : liveries) finder.Look(*livery);
   finder.FirstUnread();
-  std::vector<Finding>& findings = finder.Findings();
-  for (Finding& finding : unchecked) findings.push_back(std::move(finding));
-  return Summarized(std::move(findings));
+  return finder.Findings(std::move(unchecked));
 }
 
 std::vector<Finding> NotChecked(Source source, uint64_t line, uint64_t count) {
@@ -216,9 +214,8 @@ std::string DescribeLivery(const Livery& livery) {
   return line;
 }
 
-std::vector<Finding> FindLiveryFaults(const std::vector<Livery>& liveries,
-                                      const ConfigFileSet& files, files::FileOps& ops,
-                                      std::vector<Finding> unchecked) {
+std::vector<Finding> FindLiveryFaults(const LiveryRefs& liveries, const ConfigFileSet& files,
+                                      files::FileOps& ops, std::vector<Finding> unchecked) {
   TextureFolders folders(ops, files.ExeDir);
   folders.LookUp(liveries);
   return FindLiveryFaults(
@@ -248,7 +245,7 @@ LiveryCheck CheckLiveries(const ConfigFileSet& files, files::FileOps& ops) {
   if (!closed.Ok()) return problem("could not be closed", closed);
   LiveryReader& reader = scan.Reader();
   check.findings = FindLiveryFaults(
-      reader.Liveries(), files, ops,
+      RefsTo(reader.Liveries()), files, ops,
       NotChecked(Source::kAircraft, reader.FirstMoreLine(), reader.MoreLiveries()));
   check.liveries = std::move(reader.Liveries());
   return check;

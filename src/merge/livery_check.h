@@ -48,7 +48,7 @@ class TextureFolders {
   TextureFolders(files::FileOps& ops, std::string exeDir) : ops_(ops), exeDir_(std::move(exeDir)) {}
   // Looks up the folders of `liveries` at once: each by its name, and on
   // POSIX those not found so in one listing of the folder, whatever its size.
-  void LookUp(const std::vector<Livery>& liveries);
+  void LookUp(const LiveryRefs& liveries);
   // Whether texture=`texture` names a folder that LookUp() found.
   bool Exists(const std::string& texture) const { return found_.count(texture) != 0; }
 
@@ -66,8 +66,7 @@ using FolderExists = std::function<bool(const std::string& texture)>;
 // What is wrong with `liveries`, taken in their order (that of the file, or
 // of a merge's result), with `unchecked` joined in: in order of file and
 // line, past kShownPerKind findings of one kind one line counting the rest.
-std::vector<Finding> FindLiveryFaults(const std::vector<Livery>& liveries,
-                                      const FolderExists& folderExists,
+std::vector<Finding> FindLiveryFaults(const LiveryRefs& liveries, const FolderExists& folderExists,
                                       std::vector<Finding> unchecked = {});
 
 // The finding for `count` livery sections from `line` on that a reader read
@@ -89,8 +88,7 @@ LiveryCheck CheckLiveries(const ConfigFileSet& files, files::FileOps& ops);
 
 // The faults of `liveries`, their texture folders looked up in the folder of
 // `files` through `ops`.
-std::vector<Finding> FindLiveryFaults(const std::vector<Livery>& liveries,
-                                      const ConfigFileSet& files, files::FileOps& ops,
-                                      std::vector<Finding> unchecked = {});
+std::vector<Finding> FindLiveryFaults(const LiveryRefs& liveries, const ConfigFileSet& files,
+                                      files::FileOps& ops, std::vector<Finding> unchecked = {});
 
 }  // namespace merge

@@ -63,15 +63,18 @@ std::string LiveryText(std::mt19937& random, size_t fragments) {
 }
 
 // The liveries with all that the reader keeps of them, extents included.
-std::string Listed(const std::vector<Livery>& liveries) {
+std::string Listed(const LiveryRefs& liveries) {
   std::string listed;
-  for (const Livery& livery : liveries) {
+  for (const Livery* each : liveries) {
+    const Livery& livery = *each;
     listed += std::string(FileName(livery.source)) + ":" + std::to_string(livery.line) + "-" +
               std::to_string(livery.lastLine) + " @" + std::to_string(livery.begin) + "-" +
               std::to_string(livery.end) + " " + DescribeLivery(livery) + "\n";
   }
   return listed;
 }
+
+std::string Listed(const std::vector<Livery>& liveries) { return Listed(RefsTo(liveries)); }
 
 // The liveries of a text as the scan receives it (CR LF line ends), read
 // from a plain split into lines.

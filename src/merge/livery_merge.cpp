@@ -211,24 +211,22 @@ MergeOutcome LiveryMerge::CarryOver(const std::vector<const Livery*>& lost, Text
   return MergeOutcome();
 }
 
-// The result's liveries are copied from the readers' (core.cfg's moved),
-// once what was lost is known.
 void LiveryMerge::Finish() {
   if (finished_) return;
   finished_ = true;
   core_.Close();
   if (!keep_) lost_ = Lost();
   for (const Livery& livery : aircraft_.Liveries()) {
-    if (!InTail(livery)) result_.push_back(livery);
+    if (!InTail(livery)) result_.push_back(&livery);
   }
-  for (const Livery& livery : carried_) result_.push_back(livery);
+  for (const Livery& livery : carried_) result_.push_back(&livery);
   for (Livery& livery : core_.Reader().Liveries()) {
     livery.source = Source::kCore;
-    result_.push_back(std::move(livery));
+    result_.push_back(&livery);
   }
 }
 
-const std::vector<Livery>& LiveryMerge::Result() {
+const LiveryRefs& LiveryMerge::Result() {
   Finish();
   return result_;
 }

@@ -33,7 +33,7 @@ class LiveryMerge : public MergeListener {
   // Once the merge is done: the result's liveries in its order (the head's,
   // those carried over, core.cfg's), and what is wrong with them, their
   // texture folders looked up through `ops`.
-  const std::vector<Livery>& Result();
+  const LiveryRefs& Result();
   std::vector<Finding> ResultFindings(files::FileOps& ops);
   // One warning for each livery of the old aircraft.cfg that the result
   // lacks: one whose title no livery of the result has (none with
@@ -62,7 +62,7 @@ class LiveryMerge : public MergeListener {
   std::string headEnd_;              // the head's last three bytes
   std::vector<Livery> carried_;      // renumbered
   std::vector<const Livery*> lost_;  // without --keep-liveries
-  std::vector<Livery> result_;
+  LiveryRefs result_;
   bool finished_ = false;
 };
 

@@ -47,7 +47,8 @@ struct MergeRun {
   std::string warnings;
 };
 
-MergeRun Merge(files::FileOps& ops, files::MemoryFileOps& memory, bool keep, size_t blockSize = 4096) {
+MergeRun Merge(files::FileOps& ops, files::MemoryFileOps& memory, bool keep,
+               size_t blockSize = 4096) {
   LiveryMerge liveries(kFiles, ops, keep);
   MergeOptions options;
   options.listener = &liveries;

@@ -63,6 +63,13 @@ bool CertainlyNoLivery(const char* open, const char* end) {
 
 }  // namespace
 
+LiveryRefs RefsTo(const std::vector<Livery>& liveries) {
+  LiveryRefs refs;
+  refs.reserve(liveries.size());
+  for (const Livery& livery : liveries) refs.push_back(&livery);
+  return refs;
+}
+
 void LiveryReader::Line(uint64_t number, std::string_view text, uint64_t begin, uint64_t end) {
   text = TrimBlanks(text);
   if (text.empty()) return;
@@ -206,8 +213,8 @@ bool LiveryScan::OnlyBlanksBefore(const char* from, const char* at) const {
 // the scan goes on.
 const char* LiveryScan::SkipToSection(const char* from, const char* end) {
   for (const char* next = from; next < end; ++next) {
-    next = static_cast<const char*>(std::memchr(next, '[', end - next));
-    if (next == nullptr) break;
+    next = NextSectionCandidate(from, next, end);
+    if (next == end) break;
     if (!OnlyBlanksBefore(from, next) || CertainlyNoLivery(next, end)) continue;
     PassOver(from, next);
     collecting_ = true;

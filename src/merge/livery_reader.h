@@ -20,7 +20,7 @@
 namespace merge {
 
 // How many livery sections of one file are kept in detail.
-constexpr size_t kMostLiveries = 2048;
+constexpr size_t kMostLiveries = 1024;
 // How much of a title is kept to be shown; titles are compared by their
 // fingerprints, made of all of them.
 constexpr size_t kTitleShown = 64;
@@ -49,6 +49,11 @@ struct Livery {
   Source source = Source::kAircraft;
   std::string renumberedFrom;  // its name before --keep-liveries renumbered it
 };
+
+// Liveries kept elsewhere, in an order of their own (that of a merge's
+// result, say).
+using LiveryRefs = std::vector<const Livery*>;
+LiveryRefs RefsTo(const std::vector<Livery>& liveries);
 
 // Reads liveries from the lines of a text, one line at a time. Section and
 // key names compare as the simulators compare them: without regard to case,
