@@ -213,23 +213,22 @@ bool LiveryScan::OnlyBlanksBefore(const char* from, const char* at) const {
 // the scan goes on.
 const char* LiveryScan::SkipToSection(const char* from, const char* end) {
   for (const char* next = from; next < end; ++next) {
-    next = NextSectionCandidate(from, next, end);
+    next = ScanToSectionCandidate(from, next, end, &number_);
     if (next == end) break;
     if (!OnlyBlanksBefore(from, next) || CertainlyNoLivery(next, end)) continue;
-    PassOver(from, next);
+    StartLineBefore(from, next);
     collecting_ = true;
     return next;
   }
   blanksOnly_ = OnlyBlanksBefore(from, end);
-  PassOver(from, end);
+  StartLineBefore(from, end);
   return end;
 }
 
-// Counts the lines of [from, to), which the reader does not see.
-void LiveryScan::PassOver(const char* from, const char* to) {
+// The line under way began after the last LF in [from, to), if any.
+void LiveryScan::StartLineBefore(const char* from, const char* to) {
   const char* lastLf = LastLineEnd(from, to);
   if (lastLf != nullptr) lineStart_ = OffsetOf(lastLf + 1);
-  number_ += CountLineEnds(from, static_cast<size_t>(to - from));
 }
 
 void LiveryScan::EndLine(std::string_view text, const char* lf) {

@@ -123,7 +123,7 @@ class LiveryScan : public files::File {
   const char* Collect(const char* from, const char* end);
   const char* SkipToSection(const char* from, const char* end);
   bool OnlyBlanksBefore(const char* from, const char* at) const;
-  void PassOver(const char* from, const char* to);
+  void StartLineBefore(const char* from, const char* to);
   void EndLine(std::string_view text, const char* lf);
   uint64_t OffsetOf(const char* at) const { return offset_ + static_cast<uint64_t>(at - data_); }
 
