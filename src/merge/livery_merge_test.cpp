@@ -167,30 +167,35 @@ INSTANTIATE_TEST_SUITE_P(Liveries, MergeTable, ::testing::ValuesIn(kMergeCases),
                            return name;
                          });
 
-// Every file operation of a merge that carries liveries over fails in turn,
-// once and from then on: aircraft.cfg holds its old bytes or the whole
-// result, never the result without them, and the outcome says which.
-TEST(KeepLiveries, EveryOperationFailsInTurn) {
+// Every file operation of a merge that reads the liveries (and carries them
+// over) fails in turn, once and from then on: aircraft.cfg holds its old
+// bytes or the whole result (with --keep-liveries never the result without
+// them), and the outcome says which.
+TEST(LiveryMerge, EveryOperationFailsInTurn) {
   const MergeCase& c = kMergeCases[2];
-  files::MemoryFileOps memory;
-  files::FaultFileOps ops(memory);
-  const auto reset = [&] {
-    memory.Put(kFiles.AircraftCfgPath, c.aircraft);
-    memory.Put(kFiles.CoreCfgPath, c.core);
-  };
-  reset();
-  ops.FailAt(0, false);
-  ASSERT_EQ(Merge(ops, memory, true, 16).result, c.kept);
-  const int calls = ops.Calls();
-  for (int n = 1; n <= calls + 1; ++n) {
-    for (const bool sticky : {false, true}) {
-      SCOPED_TRACE("call " + std::to_string(n) + (sticky ? " and on" : " once"));
-      reset();
-      ops.FailAt(n, sticky);
-      const MergeRun run = Merge(ops, memory, true, 16);
-      ASSERT_TRUE(run.result == c.aircraft || run.result == c.kept);
-      EXPECT_EQ(run.report.outcome.Rebuilt(), run.result == c.kept)
-          << run.report.outcome.Describe();
+  for (const bool keep : {false, true}) {
+    const std::string& result = keep ? c.kept : c.merged;
+    files::MemoryFileOps memory;
+    files::FaultFileOps ops(memory);
+    const auto reset = [&] {
+      memory.Put(kFiles.AircraftCfgPath, c.aircraft);
+      memory.Put(kFiles.CoreCfgPath, c.core);
+    };
+    reset();
+    ops.FailAt(0, false);
+    ASSERT_EQ(Merge(ops, memory, keep, 16).result, result);
+    const int calls = ops.Calls();
+    for (int n = 1; n <= calls + 1; ++n) {
+      for (const bool sticky : {false, true}) {
+        SCOPED_TRACE((keep ? "with --keep-liveries, call " : "call ") + std::to_string(n) +
+                     (sticky ? " and on" : " once"));
+        reset();
+        ops.FailAt(n, sticky);
+        const MergeRun run = Merge(ops, memory, keep, 16);
+        ASSERT_TRUE(run.result == c.aircraft || run.result == result);
+        EXPECT_EQ(run.report.outcome.Rebuilt(), run.result == result)
+            << run.report.outcome.Describe();
+      }
     }
   }
 }

@@ -34,6 +34,17 @@ bool ReadNumber(std::string_view digits, uint64_t* number) {
   return !digits.empty();
 }
 
+// The first `limit` bytes of a text for people, and "..." when there are
+// more; UTF-8 text is cut between characters.
+std::string Shown(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  size_t cut = limit;
+  if (IsUtf8(text)) {
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  }
+  return std::string(text.substr(0, cut)) + "...";
+}
+
 // The first bytes of a line as the reader gets them, without the CR of a
 // CR LF line end.
 std::string_view Kept(std::string_view text) {
@@ -115,7 +126,7 @@ void LiveryReader::Key(uint64_t number, std::string_view key, std::string_view v
     const std::string_view title = ValueOf(value);
     const std::string text = TextOf(title);
     livery.hasTitle = true;
-    livery.title = title.substr(0, kTitleShown);
+    livery.title = Shown(title, kTitleShown);
     livery.exactTitle = Fingerprint(text);
     livery.titleKey = Fingerprint(FoldCase(text));
   } else if (EqualsNoCase(key, "texture") && !livery.hasTexture) {

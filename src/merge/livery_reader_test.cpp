@@ -140,6 +140,10 @@ const ReadCase kReadCases[] = {
      "4: [Fltsim.1] has the same number as [fltsim.1] at line 1; the simulator reads only one "
      "of them\n"
      "4: [Fltsim.1] has no title= line\n"},
+    {"a long title, cut between characters to be shown",
+     "[fltsim.0]\ntitle=" + std::string(63, 'a') + "\xC3\xBC tail\n",
+     {},
+     "1: [fltsim.0] \"" + std::string(63, 'a') + "...\" with the base textures\n"},
     {"sections that are no livery's",
      "[fltsim]\ntitle=A\n[fltsim.0\ntitle=B\n[Other]\ntitle=C\n",
      {},
