@@ -153,7 +153,7 @@ inline const char* ScanDenseOpens(const char* p, const char* end, uint64_t* line
 // by, and is returned for the caller to judge.
 inline const char* ScanToSectionCandidate(const char* start, const char* from, const char* end,
                                           uint64_t* lineEnds) {
-  constexpr size_t kDenseAfter = 8;  // '[' passed over within a group of each other
+  [[maybe_unused]] constexpr size_t kDenseAfter = 8;  // '[' passed over close together
   const char* p = from;
   size_t close = 0;
   for (;;) {
