@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 #include "files/fault_file_ops.h"
@@ -26,8 +25,9 @@ struct MergeCase {
   std::string core;
   std::string merged;    // the result without --keep-liveries
   std::string warnings;  // FILE:LINE: message, one a line
-  std::string kept;      // the result with --keep-liveries (no warnings then)
-  std::string keptWarnings;
+  // With --keep-liveries; none: the same as without.
+  std::string kept = "";
+  std::string keptWarnings = "";
 };
 
 void PrintTo(const MergeCase& c, std::ostream* out) { *out << c.name; }
@@ -69,8 +69,7 @@ const std::string kDropped =
 const MergeCase kMergeCases[] = {
     {"liveries ahead of [General]",
      "[fltsim.0]\r\ntitle=A\r\n\r\n[fltsim.1]\r\ntitle=B\r\n\r\n[General]\r\natc_type=OLD\r\n",
-     kCore, "[fltsim.0]\r\ntitle=A\r\n\r\n[fltsim.1]\r\ntitle=B\r\n\r\n" + kCore, "",
-     "[fltsim.0]\r\ntitle=A\r\n\r\n[fltsim.1]\r\ntitle=B\r\n\r\n" + kCore, ""},
+     kCore, "[fltsim.0]\r\ntitle=A\r\n\r\n[fltsim.1]\r\ntitle=B\r\n\r\n" + kCore, ""},
     {"the newer generation: every livery after [GENERAL], no last line end",
      "[VERSION]\nmajor = 1\n\n[GENERAL]\natc_type = \"OLD\"\n\n[FLTSIM.0]\n"
      "title = \"Nordic\" ; name\ntexture = \"\"\n\n[FLTSIM.1]\ntitle = \"Polar\"",
@@ -111,13 +110,6 @@ const MergeCase kMergeCases[] = {
      "core.cfg:3: [fltsim.1] has the same number as [fltsim.1] at line 3 of aircraft.cfg; the "
      "simulator reads only one of them\n"
      "core.cfg:5: [fltsim.2] \"a\" has the same title as [fltsim.0] at line 1 of aircraft.cfg; the "
-     "simulator reaches only one of them\n",
-     "[fltsim.0]\r\ntitle=A\r\n[fltsim.1]\r\ntitle=B\r\n[General]\r\nx=1\r\n[fltsim.1]\r\ntitle="
-     "C\r\n"
-     "[fltsim.2]\r\ntitle = \"a\"\r\n",
-     "core.cfg:3: [fltsim.1] has the same number as [fltsim.1] at line 3 of aircraft.cfg; the "
-     "simulator reads only one of them\n"
-     "core.cfg:5: [fltsim.2] \"a\" has the same title as [fltsim.0] at line 1 of aircraft.cfg; the "
      "simulator reaches only one of them\n"},
     {"renumbered after the head's own, each name as written",
      "[fltsim.0]\r\ntitle=A\r\n[FLTSIM.1]\r\ntitle=B\r\n[General]\r\natc_type=OLD\r\n"
@@ -134,7 +126,7 @@ const MergeCase kMergeCases[] = {
      kCore, std::string(254, 'a') + kCore, "aircraft.cfg:2: [fltsim.0] \"Z\"" + kDropped,
      std::string(254, 'a') + "\r\n\r\n[fltsim.0]\r\ntitle=Z\r\n\r\n" + kCore, ""},
     {"no [General]: all of it is kept", "[fltsim.0]\ntitle=A\n", kCore,
-     "[fltsim.0]\r\ntitle=A\r\n" + kCore, "", "[fltsim.0]\r\ntitle=A\r\n" + kCore, ""},
+     "[fltsim.0]\r\ntitle=A\r\n" + kCore, ""},
 };
 
 class MergeTable : public ::testing::TestWithParam<MergeCase> {};
@@ -149,23 +141,17 @@ TEST_P(MergeTable, ExactBytesAndWarnings) {
       memory.Put(kFiles.AircraftCfgPath, c.aircraft);
       memory.Put(kFiles.CoreCfgPath, c.core);
       const MergeRun run = Merge(memory, memory, keep, blockSize);
+      const bool kept = keep && !c.kept.empty();
       ASSERT_TRUE(run.report.outcome.Rebuilt()) << run.report.outcome.Describe();
-      EXPECT_EQ(run.result, keep ? c.kept : c.merged);
-      EXPECT_EQ(run.warnings, keep ? c.keptWarnings : c.warnings);
+      EXPECT_EQ(run.result, kept ? c.kept : c.merged);
+      EXPECT_EQ(run.warnings, kept ? c.keptWarnings : c.warnings);
       EXPECT_EQ(run.report.headBytes + run.report.addedBytes + run.report.coreBytes,
                 run.result.size());
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Liveries, MergeTable, ::testing::ValuesIn(kMergeCases),
-                         [](const auto& param) {
-                           std::string name;
-                           for (const char c : std::string(param.param.name)) {
-                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Liveries, MergeTable, ::testing::ValuesIn(kMergeCases));
 
 // Every file operation of a merge that reads the liveries (and carries them
 // over) fails in turn, once and from then on: aircraft.cfg holds its old

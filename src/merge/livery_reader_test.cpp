@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -162,14 +161,7 @@ TEST_P(ReadTable, ReadsAndChecksAsTheSimulatorReads) {
   EXPECT_EQ(Checked(CheckLiveries(folder.Files(), files::RealFileOps())), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Liveries, ReadTable, ::testing::ValuesIn(kReadCases),
-                         [](const auto& param) {
-                           std::string name;
-                           for (const char c : std::string(param.param.name)) {
-                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Liveries, ReadTable, ::testing::ValuesIn(kReadCases));
 
 // Past kShownPerKind findings of a kind, one line counts the rest; past
 // kMostLiveries sections, one line says how many more were not checked.
