@@ -15,6 +15,8 @@ constexpr size_t kLiveryPrefixLength = 7;  // "fltsim."
 // A section name is read within this many bytes of its '['.
 constexpr size_t kMostNameBytes = 4096;
 
+bool IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
+
 // Goes through a text line by line (lines counted from 1), passing lines
 // over or copying them, in constant memory whatever their length.
 class LineCopier {
@@ -30,6 +32,10 @@ class LineCopier {
   // Copies a livery's section name line with its number as `number`; the
   // name's blanks and case, and the rest of the line, as they were.
   void CopyRenumbered(const std::string& number) {
+    while (in_.Fill(1) && in_.Available() > 0 && IsBlank(in_.Data()[0])) {
+      out_.Write(in_.Data(), 1);
+      in_.Consume(1);
+    }
     std::string name;
     while (name.size() < kMostNameBytes && in_.Fill(1) && in_.Available() > 0) {
       const char byte = in_.Data()[0];

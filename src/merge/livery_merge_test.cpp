@@ -125,6 +125,10 @@ const MergeCase kMergeCases[] = {
     {"a head that ends inside a line", std::string(254, 'a') + "[General]x\n[fltsim.0]\ntitle=Z\n",
      kCore, std::string(254, 'a') + kCore, "aircraft.cfg:2: [fltsim.0] \"Z\"" + kDropped,
      std::string(254, 'a') + "\r\n\r\n[fltsim.0]\r\ntitle=Z\r\n\r\n" + kCore, ""},
+    {"a section name after many blanks, an empty head",
+     "[General]\n" + std::string(5000, ' ') + "[fltsim.3]\ntitle=Far\n", kCore, kCore,
+     "aircraft.cfg:2: [fltsim.3] \"Far\"" + kDropped,
+     std::string(5000, ' ') + "[fltsim.0]\r\ntitle=Far\r\n\r\n" + kCore, ""},
     {"no [General]: all of it is kept", "[fltsim.0]\ntitle=A\n", kCore,
      "[fltsim.0]\r\ntitle=A\r\n" + kCore, ""},
 };
