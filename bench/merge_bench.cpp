@@ -7,7 +7,9 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <type_traits>
 
+#include "merge/livery_reader.h"
 #include "merge/merge_engine.h"
 
 namespace {
@@ -60,11 +62,34 @@ const std::string& Text(const std::string& lineEnd) {
   return text;
 }
 
-template <bool kHead>
+// Passes what it is written on to the livery scan, as a merge's listener
+// does, and discards it.
+class ScannedFile : public DiscardFile {
+ public:
+  files::Status Write(const char* data, size_t size) override {
+    scan_.Write(data, size);
+    return DiscardFile::Write(data, size);
+  }
+
+ private:
+  merge::LiveryScan scan_;
+};
+
+// Heads that are hostile to the livery scan: 16 MiB of lines that are only
+// "[", and of one livery section over and over.
+const std::string& Hostile(bool brackets) {
+  static std::string texts[2];
+  std::string& text = texts[brackets ? 1 : 0];
+  const std::string line = brackets ? "[\n" : "[fltsim.0]\ntitle=Livery\ntexture=x\n";
+  while (text.size() < (16u << 20)) text += line;
+  return text;
+}
+
+template <bool kHead, bool kScanned = false>
 void Engine(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     StringFile in(text);
-    DiscardFile sink;
+    std::conditional_t<kScanned, ScannedFile, DiscardFile> sink;
     merge::TextReader reader(in);
     merge::TextWriter writer(&sink);
     if (kHead) {
@@ -82,6 +107,13 @@ void HeadCrLf(benchmark::State& state) { Engine<true>(state, Text("\r\n")); }
 void CoreLf(benchmark::State& state) { Engine<false>(state, Text("\n")); }
 void CoreCrLf(benchmark::State& state) { Engine<false>(state, Text("\r\n")); }
 
+// The head with and without the livery scan a merge's listener adds.
+void HeadBrackets(benchmark::State& state) { Engine<true>(state, Hostile(true)); }
+void HeadBracketsScanned(benchmark::State& state) { Engine<true, true>(state, Hostile(true)); }
+void HeadLiveries(benchmark::State& state) { Engine<true>(state, Hostile(false)); }
+void HeadLiveriesScanned(benchmark::State& state) { Engine<true, true>(state, Hostile(false)); }
+void HeadLfScanned(benchmark::State& state) { Engine<true, true>(state, Text("\n")); }
+
 // The floor: copying the same bytes once.
 void Memcpy(benchmark::State& state) {
   const std::string& text = Text("\n");
@@ -97,6 +129,11 @@ BENCHMARK(HeadLf);
 BENCHMARK(HeadCrLf);
 BENCHMARK(CoreLf);
 BENCHMARK(CoreCrLf);
+BENCHMARK(HeadBrackets);
+BENCHMARK(HeadBracketsScanned);
+BENCHMARK(HeadLiveries);
+BENCHMARK(HeadLiveriesScanned);
+BENCHMARK(HeadLfScanned);
 BENCHMARK(Memcpy);
 
 }  // namespace

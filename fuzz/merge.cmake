@@ -1,3 +1,6 @@
 # The merge engine against the plain model of its byte rules.
 osterlin_add_fuzzer(merge SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/merge_fuzz.cpp
   LIBS osterlin_merge osterlin_files_testing)
+# The livery reader against a plain reading of a text's lines.
+osterlin_add_fuzzer(livery SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/livery_fuzz.cpp
+  LIBS osterlin_merge)

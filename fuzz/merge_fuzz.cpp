@@ -1,7 +1,9 @@
 // libFuzzer target for the merge engine. The input picks a block size, a
-// read size and where aircraft.cfg ends and core.cfg begins; the merge runs
-// on files in memory. The result must never crash, must hold CR only before
-// LF and no Ctrl-Z, and must equal the plain model of the byte rules.
+// read size, where aircraft.cfg ends and core.cfg begins, and whether the
+// livery features listen (and carry liveries over); the merge runs on files
+// in memory. The result must never crash, must hold CR only before LF and no
+// Ctrl-Z, and must equal the plain model of the byte rules; liveries carried
+// over stand between the head and core.cfg's text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "files/memory_file_ops.h"
+#include "merge/livery_merge.h"
 #include "merge/merge.h"
 #include "merge/text_model.h"
 
@@ -45,8 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ops.SetReadLimit(readLimit);
   ops.Put(files.AircraftCfgPath, aircraft);
   ops.Put(files.CoreCfgPath, core);
+  const int listening = (data[3] >> 6) % 3;  // none, warnings, --keep-liveries
+  merge::LiveryMerge liveries(files, ops, listening == 2);
   merge::MergeOptions options;
   options.blockSize = blockSize;
+  if (listening > 0) options.listener = &liveries;
   const merge::MergeReport report = merge::RunMerge(files, ops, options);
   Check(report.outcome.Rebuilt(), "not rebuilt");
   Check(!ops.Exists(files.TempCfgPath), "core_tmp.cfg left");
@@ -54,7 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string result = ops.Get(files.AircraftCfgPath);
   Check(result.find('\x1a') == std::string::npos, "Ctrl-Z in the result");
   Check(CrOnlyBeforeLf(result), "a CR not before an LF, or an LF without CR");
-  Check(result == merge::model::Merge(aircraft, core), "differs from the model");
-  Check(report.headBytes + report.coreBytes == result.size(), "figures do not add up");
+  Check(report.headBytes + report.addedBytes + report.coreBytes == result.size(),
+        "figures do not add up");
+  if (listening == 2 && liveries.Carried() > 0) {
+    const std::string head = merge::model::WithCrLf(merge::model::Head(aircraft));
+    const std::string coreText = merge::model::WithCrLf(merge::model::Input(core));
+    Check(result.compare(0, head.size(), head) == 0, "the head is not first");
+    Check(result.size() >= coreText.size() &&
+              result.compare(result.size() - coreText.size(), coreText.size(), coreText) == 0,
+          "core.cfg's text is not last");
+  } else {
+    Check(result == merge::model::Merge(aircraft, core), "differs from the model");
+  }
   return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "files/file_ops_filter.h"
 #include "merge/livery_check.h"
+#include "merge/livery_merge.h"
 #include "merge/merge.h"
 #include "tools/cfgmerge_file_ops.h"
 #include "tools/cfgmerge_platform.h"
@@ -26,7 +27,7 @@ constexpr int kNotRebuilt = 1;
 constexpr int kUsageError = 2;
 
 const char kUsage[] =
-    "Usage: cfgmerge [--dry-run] [--backup] [--verbose] [DIR...]\n"
+    "Usage: cfgmerge [--dry-run] [--backup] [--keep-liveries] [--verbose] [DIR...]\n"
     "       cfgmerge --check [--verbose] [DIR...]\n"
     "       cfgmerge --restore [DIR...]\n"
     "Rebuild DIR/aircraft.cfg from its own lines ahead of the first line that\n"
@@ -40,10 +41,13 @@ const char kUsage[] =
     "another gives up. Where the file system cannot lock, a warning says so\n"
     "and the run goes on without the lock.\n"
     "\n"
-    "The liveries that the kept lines list ([fltsim.0], [fltsim.1], ...) are\n"
-    "checked on the way: numbers from 0 without gaps or repeats, a title= in\n"
-    "each, and a texture.NAME folder beside aircraft.cfg for each texture=NAME.\n"
-    "What is wrong is reported as FILE:LINE: warning: ... on stderr.\n"
+    "The liveries ([fltsim.0], [fltsim.1], ... wherever they stand) are read as\n"
+    "the simulators read them and checked: numbers from 0 without gaps or\n"
+    "repeats, a title= in each and no title twice, and a texture.NAME folder\n"
+    "(in any case) beside aircraft.cfg for each texture=NAME. A merge checks\n"
+    "the liveries of its result on the way and names each livery of the old\n"
+    "file that the result lacks (one after [General], which the merge\n"
+    "replaces). What is wrong is reported as FILE:LINE: warning: ... on stderr.\n"
     "\n"
     "  --dry-run   change nothing; print what the merge would do and the\n"
     "              liveries with what is wrong with them, or why it would\n"
@@ -51,6 +55,9 @@ const char kUsage[] =
     "  --backup    also keep the aircraft.cfg it replaces as\n"
     "              DIR/aircraft.cfg.bak; when the run fails, both files\n"
     "              stay as they were\n"
+    "  --keep-liveries\n"
+    "              carry the liveries the merge would drop into the lines it\n"
+    "              keeps, after their own, numbered to follow them\n"
     "  --check     change nothing; only check the liveries, printing what is\n"
     "              wrong as FILE:LINE: ...\n"
     "  --restore   put DIR/aircraft.cfg.bak back in place of aircraft.cfg, in\n"
@@ -77,6 +84,7 @@ struct Options {
   Mode mode = Mode::kMerge;
   bool dryRun = false;
   bool backup = false;
+  bool keepLiveries = false;
   bool verbose = false;
   bool help = false;
   bool version = false;
@@ -144,6 +152,8 @@ int ParseOption(const std::string& option, Options& options) {
     options.dryRun = true;
   } else if (option == "--backup") {
     options.backup = true;
+  } else if (option == "--keep-liveries") {
+    options.keepLiveries = true;
   } else if (option == "--check") {
     return SetMode(options, Mode::kCheck);
   } else if (option == "--restore") {
@@ -160,11 +170,16 @@ int ParseOption(const std::string& option, Options& options) {
   return 0;
 }
 
-// --dry-run and --backup belong to the merge alone.
+// --dry-run, --backup and --keep-liveries belong to the merge alone.
 int CheckModeOptions(const Options& options) {
-  if (options.mode == Mode::kMerge || !(options.dryRun || options.backup)) return 0;
+  if (options.mode == Mode::kMerge || !(options.dryRun || options.backup || options.keepLiveries)) {
+    return 0;
+  }
+  const char* option = options.dryRun   ? "--dry-run"
+                       : options.backup ? "--backup"
+                                        : "--keep-liveries";
   return UsageError(std::string(options.mode == Mode::kCheck ? "--check" : "--restore") +
-                    " cannot be used with " + (options.dryRun ? "--dry-run" : "--backup"));
+                    " cannot be used with " + option);
 }
 
 // Fills `options` from the command line; a usage error's exit status, or 0.
@@ -216,45 +231,52 @@ void WarnOfLeftovers(const merge::MergeOutcome& outcome) {
 }
 
 // One FILE:LINE: line; `kind` is "" or, e.g., "warning: ".
-void PrintLine(std::ostream& out, const merge::ConfigFileSet& files, uint64_t line,
-               const char* kind, const std::string& message) {
-  out << Printable(files.AircraftCfgPath + ":" + std::to_string(line) + ": " + kind + message)
-      << "\n";
+void PrintLine(std::ostream& out, const merge::ConfigFileSet& files, merge::Source source,
+               uint64_t line, const char* kind, const std::string& message) {
+  const std::string& path =
+      source == merge::Source::kCore ? files.CoreCfgPath : files.AircraftCfgPath;
+  out << Printable(path + ":" + std::to_string(line) + ": " + kind + message) << "\n";
 }
 
 void PrintLiveries(std::ostream& out, const merge::ConfigFileSet& files,
-                   const std::vector<merge::Livery>& liveries) {
-  for (const merge::Livery& livery : liveries) {
-    PrintLine(out, files, livery.line, "", merge::DescribeLivery(livery));
+                   const merge::LiveryRefs& liveries) {
+  for (const merge::Livery* livery : liveries) {
+    PrintLine(out, files, livery->source, livery->line, "", merge::DescribeLivery(*livery));
   }
 }
 
 void PrintFindings(std::ostream& out, const merge::ConfigFileSet& files,
                    const std::vector<merge::Finding>& findings, const char* kind) {
   for (const merge::Finding& finding : findings) {
-    PrintLine(out, files, finding.line, kind, finding.message);
+    PrintLine(out, files, finding.source, finding.line, kind, finding.message);
   }
 }
 
-void PrintDryRun(const merge::ConfigFileSet& files, const merge::MergeReport& report, bool backup) {
+void PrintDryRun(const merge::ConfigFileSet& files, const merge::MergeReport& report, bool backup,
+                 size_t carried) {
   const std::string stop = report.headStopped
                                ? ", which stops at line " + std::to_string(report.stopLine)
                                : "; no line begins with [General], so all of it is kept";
   std::cout << Printable(files.AircraftCfgPath) << ": " << report.headBytes
-            << " bytes kept from the head" << stop << "\n"
-            << Printable(files.CoreCfgPath) << ": " << report.coreBytes << " bytes taken\n"
-            << "result: " << report.headBytes + report.coreBytes
+            << " bytes kept from the head" << stop << "\n";
+  if (carried > 0) {
+    std::cout << Printable(files.AircraftCfgPath) << ": " << report.addedBytes << " bytes of "
+              << carried << " liveries after the head carried over into it\n";
+  }
+  std::cout << Printable(files.CoreCfgPath) << ": " << report.coreBytes << " bytes taken\n"
+            << "result: " << report.headBytes + report.addedBytes + report.coreBytes
             << " bytes with CR LF line ends; nothing was changed\n";
   if (backup) std::cout << "the old aircraft.cfg would be kept as aircraft.cfg.bak\n";
 }
 
-// The merge, with the liveries of the head it keeps checked on the way.
+// The merge, with the liveries of its result checked on the way and those of
+// the old aircraft.cfg that it lacks named.
 int Merge(const merge::ConfigFileSet& files, const Options& options, files::FileOps& ops) {
-  merge::LiveryScan liveries;
+  merge::LiveryMerge liveries(files, ops, options.keepLiveries);
   merge::MergeOptions mergeOptions;
   mergeOptions.dryRun = options.dryRun;
   mergeOptions.backup = options.backup;
-  mergeOptions.headCopy = &liveries;
+  mergeOptions.listener = &liveries;
   const merge::MergeReport report = merge::RunMerge(files, ops, mergeOptions);
   WarnIfUnlocked(report.outcome);
   if (!report.outcome.Rebuilt() && options.dryRun) {
@@ -264,13 +286,13 @@ int Merge(const merge::ConfigFileSet& files, const Options& options, files::File
   if (!report.outcome.Rebuilt()) return NotRebuilt(report.outcome);
   WarnOfLeftovers(report.outcome);
   // Asked of the real files: an interruption now must not read as missing folders.
-  const auto findings =
-      merge::FindLiveryFaults(liveries.Liveries(), files, cfgmerge::SystemFileOps());
-  if (options.dryRun) PrintDryRun(files, report, options.backup);
-  if (options.dryRun || options.verbose) PrintLiveries(std::cout, files, liveries.Liveries());
+  const auto findings = liveries.ResultFindings(cfgmerge::SystemFileOps());
+  if (options.dryRun) PrintDryRun(files, report, options.backup, liveries.Carried());
+  if (options.dryRun || options.verbose) PrintLiveries(std::cout, files, liveries.Result());
   // In a dry run they are part of the report; a merge warns of them.
-  PrintFindings(options.dryRun ? std::cout : std::cerr, files, findings,
-                options.dryRun ? "" : "warning: ");
+  std::ostream& out = options.dryRun ? std::cout : std::cerr;
+  PrintFindings(out, files, findings, options.dryRun ? "" : "warning: ");
+  PrintFindings(out, files, liveries.Dropped(), "warning: ");
   return kRebuilt;
 }
 
@@ -280,7 +302,7 @@ int Check(const merge::ConfigFileSet& files, const Options& options, files::File
     Report(check.error);
     return kNotRebuilt;
   }
-  if (options.verbose) PrintLiveries(std::cout, files, check.liveries);
+  if (options.verbose) PrintLiveries(std::cout, files, merge::RefsTo(check.liveries));
   PrintFindings(std::cout, files, check.findings, "");
   return check.findings.empty() ? kRebuilt : kNotRebuilt;
 }

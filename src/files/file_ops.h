@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -104,6 +105,11 @@ class FileOps {
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
   // Removes the name `path` (a link, not what it names; a read-only file too).
   virtual Status Delete(const std::string& path) = 0;
+  // Calls `visit` with the name of each entry of the folder `folder` (not "."
+  // or ".."), in no particular order, one at a time, so that a folder of any
+  // size costs no memory.
+  virtual Status ListFolder(const std::string& folder,
+                            const std::function<void(const std::string& name)>& visit) = 0;
   // Takes the lock file `path`, creating it, without waiting: Busy while
   // another program holds it; Unsupported, leaving no lock file, where the
   // file system cannot lock at all. Whatever is left at `path` that no

@@ -85,6 +85,12 @@ Status FileOpsFilter::Delete(const std::string& path) {
   return status.Ok() ? inner_.Delete(path) : status;
 }
 
+Status FileOpsFilter::ListFolder(const std::string& folder,
+                                 const std::function<void(const std::string& name)>& visit) {
+  const Status status = Check("ListFolder");
+  return status.Ok() ? inner_.ListFolder(folder, visit) : status;
+}
+
 Status FileOpsFilter::TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) {
   const Status status = Check("TryLock");
   return status.Ok() ? inner_.TryLock(path, lock) : status;

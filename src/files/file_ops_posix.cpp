@@ -6,6 +6,7 @@
 // Each object that owns a descriptor is made before the descriptor is
 // opened, so that running out of memory never leaves one open, nor a lock
 // file or a new file behind.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -328,6 +329,21 @@ class PosixFileOps : public FileOps {
 
   Status Delete(const std::string& path) override {
     return unlink(path.c_str()) == 0 ? Status() : LastError();
+  }
+
+  Status ListFolder(const std::string& folder,
+                    const std::function<void(const std::string& name)>& visit) override {
+    // Closed however the visits end, a failed allocation among them too.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()),
+                                                  closedir);
+    if (!dir) return LastError();
+    for (;;) {
+      errno = 0;
+      const struct dirent* entry = readdir(dir.get());
+      if (entry == nullptr) return errno == 0 ? Status() : LastError();
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") visit(name);
+    }
   }
 
   Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {

@@ -464,6 +464,25 @@ class Win32FileOps : public FileOps {
 
   Status Delete(const std::string& path) override { return RemoveFile(path); }
 
+  Status ListFolder(const std::string& folder,
+                    const std::function<void(const std::string& name)>& visit) override {
+    const bool separated =
+        folder.empty() || folder.back() == '\\' || folder.back() == '/' || folder.back() == ':';
+    const std::string pattern = folder + (separated ? "*" : "\\*");
+    WIN32_FIND_DATAA entry;
+    const HANDLE first = FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &entry,
+                                          FindExSearchNameMatch, nullptr, 0);
+    if (first == INVALID_HANDLE_VALUE) return LastError();
+    // Closed however the visits end, a failed allocation among them too.
+    const std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> find(first, FindClose);
+    do {
+      const std::string name = entry.cFileName;
+      if (name != "." && name != "..") visit(name);
+    } while (FindNextFileA(find.get(), &entry));
+    const DWORD error = GetLastError();
+    return error == ERROR_NO_MORE_FILES ? Status() : ErrorStatus(error);
+  }
+
   Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
     auto taken = std::make_unique<Win32FileLock>(path, lastNtStatus_);
     const Status status = taken->Take();

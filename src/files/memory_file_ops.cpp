@@ -11,6 +11,11 @@ const Status kNotFound = Status::NotFound("no such file");
 
 using Files = std::map<std::string, std::shared_ptr<MemoryFileOps::Entry>>;
 
+// "a" and "a/" name the same folder; "" is the current one.
+std::string FolderPrefix(const std::string& folder) {
+  return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
 class MemoryFile : public File {
  public:
   MemoryFile(Files& files, std::string path, size_t readLimit)
@@ -88,10 +93,19 @@ Status MemoryFileOps::CreateExclusive(const std::string& path, int /*mode*/,
   return Status();
 }
 
+bool MemoryFileOps::IsFolder(const std::string& path) const {
+  const std::string prefix = FolderPrefix(path);
+  const auto next = files_.lower_bound(prefix);
+  return next != files_.end() && next->first.compare(0, prefix.size(), prefix) == 0;
+}
+
 Status MemoryFileOps::Inspect(const std::string& path, FileInfo* info) {
   *info = FileInfo();
   const auto found = files_.find(path);
-  if (found == files_.end()) return Status();
+  if (found == files_.end()) {
+    if (!path.empty() && IsFolder(path)) info->kind = FileInfo::Kind::kFolder;
+    return Status();
+  }
   info->kind = FileInfo::Kind::kRegular;
   info->readOnly = found->second->readOnly;
   // The entry moves with a replace, as a file's identity moves with a rename.
@@ -114,6 +128,24 @@ Status MemoryFileOps::Rename(const std::string& from, const std::string& to) {
 
 Status MemoryFileOps::Delete(const std::string& path) {
   return files_.erase(path) != 0 ? Status() : kNotFound;
+}
+
+// The map is in order, so the files of one entry of the folder follow each
+// other: each entry is named once.
+Status MemoryFileOps::ListFolder(const std::string& folder,
+                                 const std::function<void(const std::string& name)>& visit) {
+  if (!folder.empty() && !IsFolder(folder)) return kNotFound;
+  const std::string prefix = FolderPrefix(folder);
+  std::string last;
+  for (auto at = files_.lower_bound(prefix);
+       at != files_.end() && at->first.compare(0, prefix.size(), prefix) == 0; ++at) {
+    const std::string rest = at->first.substr(prefix.size());
+    std::string name = rest.substr(0, rest.find('/'));
+    if (name == last) continue;
+    visit(name);
+    last = std::move(name);
+  }
+  return Status();
 }
 
 Status MemoryFileOps::TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) {

@@ -1,5 +1,7 @@
 // File operations on files held in memory, for tests and the fuzz target:
 // fast, free of the disk, and able to hand out reads in small, uneven bits.
+// Folders are not kept of their own: a folder is there while a file is in
+// it ("a/texture.x/texture.cfg" makes the folders "a" and "a/texture.x").
 #pragma once
 
 #include <map>
@@ -39,10 +41,14 @@ class MemoryFileOps : public FileOps {
   Status CheckWritable(const std::string& /*path*/) override { return Status(); }
   Status Rename(const std::string& from, const std::string& to) override;
   Status Delete(const std::string& path) override;
+  Status ListFolder(const std::string& folder,
+                    const std::function<void(const std::string& name)>& visit) override;
   Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override;
   void Sleep(int /*milliseconds*/) override {}
 
  private:
+  bool IsFolder(const std::string& path) const;
+
   std::map<std::string, std::shared_ptr<Entry>> files_;
   std::set<std::string> locks_;
   size_t readLimit_ = 0;

@@ -1,218 +1,234 @@
 #include "merge/livery_check.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <map>
+#include <utility>
 
-#include "merge/line_scan.h"
+#include "merge/cfg_text.h"
 #include "merge/merge.h"
 #include "merge/merge_engine.h"
 
 namespace merge {
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
-// A line is looked at up to this many bytes: enough for any name, title or
-// folder, and the head may be of any size.
-constexpr size_t kLineKept = 1024;
-
-std::string_view Trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-// The number of a livery's section name, "fltsim." and decimal digits.
-bool LiveryNumber(std::string_view name, uint64_t* number) {
-  constexpr std::string_view kPrefix = "fltsim.";
-  constexpr size_t kMostDigits = 9;
-  const std::string_view digits = name.substr(std::min(name.size(), kPrefix.size()));
-  if (!EqualsNoCase(name.substr(0, kPrefix.size()), kPrefix) || digits.empty() ||
-      digits.size() > kMostDigits) {
-    return false;
-  }
-  *number = 0;
-  for (const char digit : digits) {
-    if (digit < '0' || digit > '9') return false;
-    *number = *number * 10 + static_cast<uint64_t>(digit - '0');
-  }
-  return true;
-}
-
-bool IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
+using Kind = Finding::Kind;
 
 std::string Name(const Livery& livery) { return "[" + livery.section + "]"; }
 
-// Sections are read from number 0 up to the first number missing.
-std::vector<Finding> FirstUnread(const std::map<uint64_t, const Livery*>& byNumber) {
-  uint64_t expected = 0;
-  for (const auto& [number, livery] : byNumber) {
-    if (number != expected) {
-      return {{livery->line, Name(*livery) + " is never read, nor any livery numbered after it: " +
-                                 "there is no [fltsim." + std::to_string(expected) + "]"}};
-    }
-    ++expected;
-  }
-  return {};
+// Where another livery stands, seen from a line of `here`.
+std::string At(const Livery& other, Source here) {
+  const std::string line = "line " + std::to_string(other.line);
+  return other.source == here ? line : line + " of " + FileName(other.source);
 }
+
+// A texture= value that cannot be the end of a folder's name beside
+// aircraft.cfg: it would lead elsewhere, or be cut short.
+bool NamesNoFolder(const std::string& texture) {
+  return texture.find_first_of(std::string("/\\\0", 3)) != std::string::npos ||
+         texture.find("..") != std::string::npos;
+}
+
+// What the line that counts the unlisted findings of a kind calls them.
+const char* KindInPlural(Kind kind) {
+  switch (kind) {
+    case Kind::kSameNumber:
+      return "livery sections with a number used before";
+    case Kind::kUnreadNumber:
+      return "livery sections with a number the simulator cannot read";
+    case Kind::kNoTitle:
+      return "livery sections without a title= line";
+    case Kind::kSameTitle:
+      return "livery sections with a title used before";
+    case Kind::kNoFolder:
+      return "texture= values without their folder";
+    case Kind::kNoFolderName:
+      return "texture= values that name no folder";
+    default:
+      return "findings";
+  }
+}
+
+// Goes through the liveries in their order, one rule after another.
+class FaultFinder {
+ public:
+  explicit FaultFinder(const FolderExists& folderExists) : folderExists_(folderExists) {}
+
+  void Look(const Livery& livery) {
+    Number(livery);
+    Title(livery);
+    Texture(livery);
+  }
+
+  // Sections are read from number 0 up to the first number missing.
+  void FirstUnread() {
+    uint64_t expected = 0;
+    for (const auto& [number, livery] : byNumber_) {
+      if (number != expected) {
+        return Add(*livery, livery->line, Kind::kOther,
+                   Name(*livery) + " is never read, nor any livery numbered after it: " +
+                       "there is no [fltsim." + std::to_string(expected) + "]");
+      }
+      ++expected;
+    }
+  }
+
+  // The findings, with one line for each kind that had more than
+  // kShownPerKind, in order of file and line.
+  std::vector<Finding> Findings(std::vector<Finding> unchecked) {
+    for (const auto& [kind, more] : unlisted_) {
+      findings_.push_back({more.source, more.line,
+                           std::to_string(more.count) + " more " + KindInPlural(kind) +
+                               ", from this line on, are not listed",
+                           Kind::kOther});
+    }
+    for (Finding& finding : unchecked) findings_.push_back(std::move(finding));
+    std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
+      return std::make_pair(a.source, a.line) < std::make_pair(b.source, b.line);
+    });
+    return std::move(findings_);
+  }
+
+ private:
+  struct Unlisted {
+    Source source;
+    uint64_t line;  // of the first
+    uint64_t count;
+  };
+
+  // The liveries come in the order of their files and lines, so the first
+  // findings of a kind are the ones listed; the rest are only counted.
+  void Add(const Livery& livery, uint64_t line, Kind kind, std::string message) {
+    if (kind != Kind::kOther && ++listed_[kind] > kShownPerKind) {
+      const auto [more, isFirst] = unlisted_.emplace(kind, Unlisted{livery.source, line, 0});
+      ++more->second.count;
+      return;
+    }
+    findings_.push_back({livery.source, line, std::move(message), kind});
+  }
+
+  void Number(const Livery& livery) {
+    if (!livery.readable) {
+      const std::string number = livery.section.substr(std::min<size_t>(7, livery.section.size()));
+      return Add(livery, livery.line, Kind::kUnreadNumber,
+                 Name(livery) + " is never read: \"" + number +
+                     "\" is not a livery number (0, 1, 2, ...)");
+    }
+    const auto [first, isFirst] = byNumber_.emplace(livery.number, &livery);
+    if (isFirst) return;
+    Add(livery, livery.line, Kind::kSameNumber,
+        Name(livery) + " has the same number as " + Name(*first->second) + " at " +
+            At(*first->second, livery.source) + "; the simulator reads only one of them");
+  }
+
+  // Titles that differ only in case are the same to the simulator's lists.
+  void Title(const Livery& livery) {
+    if (!livery.hasTitle) {
+      return Add(livery, livery.line, Kind::kNoTitle, Name(livery) + " has no title= line");
+    }
+    const auto [first, isFirst] = byTitle_.emplace(livery.titleKey, &livery);
+    if (isFirst) return;
+    Add(livery, livery.line, Kind::kSameTitle,
+        Name(livery) + " \"" + livery.title + "\" has the same title as " + Name(*first->second) +
+            " at " + At(*first->second, livery.source) +
+            "; the simulator reaches only one of them");
+  }
+
+  void Texture(const Livery& livery) {
+    if (livery.texture.empty()) return;
+    const std::string folder = "texture." + livery.texture;
+    if (NamesNoFolder(livery.texture)) {
+      Add(livery, livery.textureLine, Kind::kNoFolderName,
+          "texture=" + livery.texture + ": names no folder beside aircraft.cfg" +
+              " (a folder's name holds no /, \\, .. or NUL byte)");
+    } else if (!folderExists_(livery.texture)) {
+      Add(livery, livery.textureLine, Kind::kNoFolder,
+          "texture=" + livery.texture + ": there is no folder " + folder + " beside aircraft.cfg");
+    }
+  }
+
+  const FolderExists& folderExists_;
+  std::map<uint64_t, const Livery*> byNumber_;
+  std::map<uint64_t, const Livery*> byTitle_;
+  std::vector<Finding> findings_;
+  std::map<Kind, uint64_t> listed_;
+  std::map<Kind, Unlisted> unlisted_;
+};
 
 }  // namespace
 
-void LiveryReader::Line(uint64_t number, std::string_view text) {
-  text = Trim(text);
-  if (!text.empty() && text.front() == '[') {
-    const size_t close = text.find(']');
-    const std::string_view name =
-        close == std::string_view::npos ? std::string_view() : Trim(text.substr(1, close - 1));
-    uint64_t livery = 0;
-    inLivery_ = LiveryNumber(name, &livery);
-    if (inLivery_) {
-      liveries_.emplace_back();
-      liveries_.back().line = number;
-      liveries_.back().section = name;
-      liveries_.back().number = livery;
-    }
-    return;
-  }
-  const size_t equals = text.find('=');
-  if (inLivery_ && equals != std::string_view::npos) {
-    Key(number, Trim(text.substr(0, equals)), Trim(text.substr(equals + 1)));
-  }
+const char* FileName(Source source) {
+  return source == Source::kCore ? "core.cfg" : "aircraft.cfg";
 }
 
-void LiveryReader::Key(uint64_t number, std::string_view key, std::string_view value) {
-  Livery& livery = liveries_.back();
-  if (EqualsNoCase(key, "title") && !livery.hasTitle) {
-    livery.hasTitle = true;
-    livery.title = value;
-  } else if (EqualsNoCase(key, "texture") && !livery.hasTexture) {
-    livery.hasTexture = true;
-    livery.texture = value;
-    livery.textureLine = number;
-  }
+bool TextureFolders::IsFolder(const std::string& name) {
+  files::FileInfo info;
+  const files::Status status = ops_.Inspect(exeDir_ + name, &info);
+  return status.Ok() && info.kind == files::FileInfo::Kind::kFolder;
 }
 
-files::Status LiveryScan::Read(char*, size_t, size_t*) {
-  return files::Status::Failed("not readable");
-}
-
-files::Status LiveryScan::Write(const char* data, size_t size) {
-  const char* const end = data + size;
-  while (data < end) data = collecting_ ? Collect(data, end) : SkipToSection(data, end);
-  return files::Status();
-}
-
-files::Status LiveryScan::Close() {
-  if (collecting_) EndLine();
-  collecting_ = false;
-  return files::Status();
-}
-
-// Keeps the line's bytes up to its LF; returns where the scan goes on.
-// Blanks ahead of the text are not kept, so any number of them leaves room.
-const char* LiveryScan::Collect(const char* from, const char* end) {
-  const char* lf = static_cast<const char*>(std::memchr(from, '\n', end - from));
-  if (line_.empty()) from = std::find_if_not(from, lf != nullptr ? lf : end, IsBlank);
-  const size_t count = static_cast<size_t>((lf != nullptr ? lf : end) - from);
-  line_.append(from, std::min(count, kLineKept - std::min(kLineKept, line_.size())));
-  if (lf == nullptr) return end;
-  EndLine();
-  return lf + 1;
-}
-
-// Whether only blanks stand between the line's start and `at`, looking back
-// no further than `from` (where the line under way is as blanksOnly_ says).
-bool LiveryScan::OnlyBlanksBefore(const char* from, const char* at) const {
-  while (at > from && IsBlank(at[-1])) --at;
-  return at > from ? at[-1] == '\n' : blanksOnly_;
-}
-
-// Passes over lines that cannot start a section, to the next '[' that
-// begins a line after blanks; returns where the scan goes on.
-const char* LiveryScan::SkipToSection(const char* from, const char* end) {
-  for (const char* next = from; next < end; ++next) {
-    next = static_cast<const char*>(std::memchr(next, '[', end - next));
-    if (next == nullptr) break;
-    if (OnlyBlanksBefore(from, next)) {
-      number_ += CountLineEnds(from, static_cast<size_t>(next - from));
-      collecting_ = true;
-      return next;
+void TextureFolders::LookUp(const LiveryRefs& liveries) {
+  std::map<std::string, std::vector<std::string>> unfound;  // by folded name
+  std::set<std::string> asked;
+  for (const Livery* livery : liveries) {
+    const std::string& texture = livery->texture;
+    if (texture.empty() || NamesNoFolder(texture) || !asked.insert(texture).second) continue;
+    const std::string name = "texture." + TextOf(texture);
+    if (IsFolder(name)) {
+      found_.insert(texture);
+    } else if (!FileSystemIgnoresCase()) {
+      unfound[FoldCase(name)].push_back(texture);
     }
   }
-  blanksOnly_ = OnlyBlanksBefore(from, end);
-  number_ += CountLineEnds(from, static_cast<size_t>(end - from));
-  return end;
+  if (unfound.empty()) return;
+  ops_.ListFolder(exeDir_, [&](const std::string& name) {
+    const auto match = unfound.find(FoldCase(name));
+    if (match == unfound.end() || !IsFolder(name)) return;
+    found_.insert(match->second.begin(), match->second.end());
+    unfound.erase(match);
+  });
 }
 
-// The input's own CRs are gone, so a CR at the end is the one the merge
-// writes before each LF.
-void LiveryScan::EndLine() {
-  if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-  reader_.Line(number_++, line_);
-  line_.clear();
-  collecting_ = reader_.InLivery();
-  blanksOnly_ = true;
+std::vector<Finding> FindLiveryFaults(const LiveryRefs& liveries, const FolderExists& folderExists,
+                                      std::vector<Finding> unchecked) {
+  FaultFinder finder(folderExists);
+  for (const Livery* livery : liveries) finder.Look(*livery);
+  finder.FirstUnread();
+  return finder.Findings(std::move(unchecked));
 }
 
-std::vector<Finding> FindLiveryFaults(
-    const std::vector<Livery>& liveries,
-    const std::function<bool(const std::string& folder)>& textureFolderExists) {
-  std::vector<Finding> findings;
-  std::map<uint64_t, const Livery*> byNumber;
-  for (const Livery& livery : liveries) {
-    const auto [first, isFirst] = byNumber.emplace(livery.number, &livery);
-    if (!isFirst) {
-      findings.push_back({livery.line, Name(livery) + " has the same number as " +
-                                           Name(*first->second) + " at line " +
-                                           std::to_string(first->second->line) +
-                                           "; the simulator reads only one of them"});
-    }
-    if (!livery.hasTitle) findings.push_back({livery.line, Name(livery) + " has no title= line"});
-    const std::string folder = "texture." + livery.texture;
-    if (!livery.texture.empty() && !textureFolderExists(folder)) {
-      findings.push_back({livery.textureLine, "texture=" + livery.texture +
-                                                  ": there is no folder " + folder +
-                                                  " beside aircraft.cfg"});
-    }
-  }
-  for (Finding& unread : FirstUnread(byNumber)) findings.push_back(std::move(unread));
-  std::stable_sort(findings.begin(), findings.end(),
-                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
-  return findings;
+std::vector<Finding> NotChecked(Source source, uint64_t line, uint64_t count) {
+  if (count == 0) return {};
+  return {{source, line,
+           std::to_string(count) + " more livery sections, from this line on, were not checked: " +
+               "only the first " + std::to_string(kMostLiveries) + " of a file are",
+           Kind::kOther}};
 }
 
 std::string DescribeLivery(const Livery& livery) {
   std::string line = Name(livery) + (livery.hasTitle ? " \"" + livery.title + "\"" : " (no title)");
-  return line +
-         (livery.texture.empty() ? " with the base textures" : " with texture." + livery.texture);
+  line += livery.texture.empty() ? " with the base textures" : " with texture." + livery.texture;
+  if (!livery.renumberedFrom.empty()) {
+    line += ", carried over";
+    if (livery.renumberedFrom != livery.section) line += " from [" + livery.renumberedFrom + "]";
+  }
+  return line;
 }
 
-std::vector<Finding> FindLiveryFaults(const std::vector<Livery>& liveries,
-                                      const ConfigFileSet& files, files::FileOps& ops) {
-  return FindLiveryFaults(liveries, [&](const std::string& folder) {
-    files::FileInfo info;
-    const files::Status status = ops.Inspect(files.ExeDir + folder, &info);
-    return status.Ok() && info.kind == files::FileInfo::Kind::kFolder;
-  });
+std::vector<Finding> FindLiveryFaults(const LiveryRefs& liveries, const ConfigFileSet& files,
+                                      files::FileOps& ops, std::vector<Finding> unchecked) {
+  TextureFolders folders(ops, files.ExeDir);
+  folders.LookUp(liveries);
+  return FindLiveryFaults(
+      liveries, [&](const std::string& texture) { return folders.Exists(texture); },
+      std::move(unchecked));
 }
 
 LiveryCheck CheckLiveries(const ConfigFileSet& files, files::FileOps& ops) {
   LiveryCheck check;
   const auto problem = [&](const char* action, const files::Status& status) {
-    MergeOutcome outcome;
-    outcome.status = MergeStatus::ReadFailed;
-    outcome.path = files.AircraftCfgPath;
-    outcome.action = action;
-    outcome.cause = status.Cause();
-    check.error = outcome.Describe();
+    check.error =
+        FailedOutcome(MergeStatus::ReadFailed, files.AircraftCfgPath, action, status.Cause())
+            .Describe();
     return check;
   };
   std::unique_ptr<files::File> aircraft;
@@ -221,14 +237,17 @@ LiveryCheck CheckLiveries(const ConfigFileSet& files, files::FileOps& ops) {
   LiveryScan scan;
   TextReader in(*aircraft);
   TextWriter out(&scan);
-  CopyHead(in, out);
+  CopyAll(in, out);
   out.Flush();
   scan.Close();
   if (in.Failed()) return problem("could not be read", in.Error());
   const files::Status closed = aircraft->Close();
   if (!closed.Ok()) return problem("could not be closed", closed);
-  check.liveries = scan.Liveries();
-  check.findings = FindLiveryFaults(check.liveries, files, ops);
+  LiveryReader& reader = scan.Reader();
+  check.findings = FindLiveryFaults(
+      RefsTo(reader.Liveries()), files, ops,
+      NotChecked(Source::kAircraft, reader.FirstMoreLine(), reader.MoreLiveries()));
+  check.liveries = std::move(reader.Liveries());
   return check;
 }
 

@@ -1,7 +1,8 @@
-// The livery check sees exactly the head the merge keeps, on generated inputs
-// whose sections, stop lines, CRs and long lines fall across block edges; and
-// --restore's replacement holds aircraft.cfg to its old bytes or the
-// backup's whatever file operation fails.
+// The livery scan reads what a plain reading of the text reads (the whole
+// file for the check; for a merge, the head it keeps and core.cfg), on
+// generated inputs whose sections, stop lines, CRs and long lines fall
+// across block edges; and --restore's replacement holds aircraft.cfg to its
+// old bytes or the backup's whatever file operation fails.
 #include "merge/livery_check.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include "files/fault_file_ops.h"
 #include "files/memory_file_ops.h"
+#include "merge/livery_merge.h"
 #include "merge/merge.h"
 #include "merge/test_folder.h"
 #include "merge/text_model.h"
@@ -22,11 +24,30 @@ namespace {
 
 std::string LiveryText(std::mt19937& random, size_t fragments) {
   static const char* const kFragments[] = {
-      "[fltsim.0]\n", "[FltSim.1]\n", " [ fltsim.2 ] \n", "[fltsim.7]\n",
-      "[Other]\n",    "title=A\n",    "Title = B\n",      "texture=c\n",
-      "texture=\n",   "\n",           "[General]",        "{general}",
-      "\r",           "\x1a",         "  [fltsim.3]\n",   "x[fltsim.4]\n",
+      "[fltsim.0]\n",
+      "[FltSim.1]\n",
+      " [ fltsim.2 ] \n",
+      "[fltsim.7]\n",
+      "[Other]\n",
+      "title=A\n",
+      "Title = B\n",
+      "texture=c\n",
+      "texture=\n",
+      "\n",
+      "[General]",
+      "{general}",
+      "\r",
+      "\x1a",
+      "  [fltsim.3]\n",
+      "x[fltsim.4]\n",
       "\t",
+      "\xEF\xBB\xBF",
+      "[fltsim.-1]\n",
+      "[FLTSIM.0005]\n",
+      "[fltsim\n",
+      "title = \"Q ; R\" ; c\n",
+      "texture=d // x\n",
+      "[",
   };
   std::string text;
   std::uniform_int_distribution<size_t> pick(0, std::size(kFragments));
@@ -41,62 +62,81 @@ std::string LiveryText(std::mt19937& random, size_t fragments) {
   return text;
 }
 
-std::string Listed(const std::vector<Livery>& liveries) {
+// The liveries with all that the reader keeps of them, extents included.
+std::string Listed(const LiveryRefs& liveries) {
   std::string listed;
-  for (const Livery& livery : liveries) {
-    listed += std::to_string(livery.line) + " " + DescribeLivery(livery) + "\n";
+  for (const Livery* each : liveries) {
+    const Livery& livery = *each;
+    listed += std::string(FileName(livery.source)) + ":" + std::to_string(livery.line) + "-" +
+              std::to_string(livery.lastLine) + " @" + std::to_string(livery.begin) + "-" +
+              std::to_string(livery.end) + " " + DescribeLivery(livery) + "\n";
   }
   return listed;
 }
 
-// The liveries of a head, read straight from the model's head line by line.
-std::string ModelLiveries(const std::string& aircraft) {
+std::string Listed(const std::vector<Livery>& liveries) { return Listed(RefsTo(liveries)); }
+
+// The liveries of a text as the scan receives it (CR LF line ends), read
+// from a plain split into lines.
+std::vector<Livery> ModelLiveries(const std::string& text, Source source = Source::kAircraft) {
   LiveryReader reader;
-  std::istringstream head(model::Head(aircraft));
   uint64_t number = 1;
-  for (std::string line; std::getline(head, line); ++number) reader.Line(number, line);
-  return Listed(reader.Liveries());
+  for (const model::ReaderLine& line : model::ReaderLines(text)) {
+    reader.Line(number++, line.text, line.begin, line.end);
+  }
+  reader.Close();
+  for (Livery& livery : reader.Liveries()) livery.source = source;
+  return reader.Liveries();
 }
 
-TEST(LiveryScan, SeesTheHeadTheMergeKeepsAndLeavesTheMergeAsItWas) {
+const std::string kCoreWithLivery = "[General]\natc_type=X\n[fltsim.9]\ntitle=core\n";
+
+// The check reads the whole file, and a merge's listener sees the head it
+// keeps and core.cfg's text: each as a plain reading of those texts.
+TEST(LiveryScan, ReadsWhatAPlainReadingOfTheTextReads) {
   std::mt19937 random(20261215);
   const ConfigFileSet files = ConfigFileSetIn("");
+  const std::string core = model::WithCrLf(model::Input(kCoreWithLivery));
   for (int round = 0; round < 2000; ++round) {
     const std::string aircraft = LiveryText(random, random() % 60);
     files::MemoryFileOps ops;
     ops.SetReadLimit(random() % 3 == 0 ? 1 + random() % 20 : 0);
     ops.Put(files.AircraftCfgPath, aircraft);
-    ops.Put(files.CoreCfgPath, "[fltsim.9]\ntitle=core\n");
-    const std::string expected = ModelLiveries(aircraft);
-    ASSERT_EQ(Listed(CheckLiveries(files, ops).liveries), expected)
+    ops.Put(files.CoreCfgPath, kCoreWithLivery);
+    const std::string whole = Listed(ModelLiveries(model::WithCrLf(model::Input(aircraft))));
+    ASSERT_EQ(Listed(CheckLiveries(files, ops).liveries), whole)
         << "round " << round << ": " << ::testing::PrintToString(aircraft);
 
-    LiveryScan scan;
+    LiveryMerge liveries(files, ops, false);
     MergeOptions options;
     options.blockSize = 16 + random() % 600;
-    options.headCopy = &scan;
+    options.listener = &liveries;
     options.dryRun = round % 2 == 0;
     ASSERT_TRUE(RunMerge(files, ops, options).outcome.Rebuilt());
-    ASSERT_EQ(Listed(scan.Liveries()), expected) << "round " << round;
+    const std::string result = Listed(ModelLiveries(model::WithCrLf(model::Head(aircraft)))) +
+                               Listed(ModelLiveries(core, Source::kCore));
+    ASSERT_EQ(Listed(liveries.Result()), result)
+        << "round " << round << ": " << ::testing::PrintToString(aircraft);
     if (!options.dryRun) {
-      ASSERT_EQ(ops.Get(files.AircraftCfgPath), model::Merge(aircraft, "[fltsim.9]\ntitle=core\n"));
+      ASSERT_EQ(ops.Get(files.AircraftCfgPath), model::Merge(aircraft, kCoreWithLivery));
     }
   }
 }
 
-TEST(LiveryScan, TakesTheHeadInPiecesOfAnySize) {
-  const std::string head = model::WithCrLf("x\n  [fltsim.0]\ntitle=A\n" + std::string(3000, ' ') +
+TEST(LiveryScan, TakesTheTextInPiecesOfAnySize) {
+  const std::string text = model::WithCrLf("x\n  [fltsim.0]\ntitle=A\n" + std::string(3000, ' ') +
                                            "[fltsim.1]\n" + "[ FLTSIM.1 ]\n\t texture = c \n");
   for (size_t piece = 1; piece < 40; ++piece) {
     LiveryScan scan;
-    for (size_t at = 0; at < head.size(); at += piece) {
-      scan.Write(head.data() + at, std::min(piece, head.size() - at));
+    for (size_t at = 0; at < text.size(); at += piece) {
+      scan.Write(text.data() + at, std::min(piece, text.size() - at));
     }
     scan.Close();
+    EXPECT_EQ(Listed(scan.Liveries()), Listed(ModelLiveries(text))) << "pieces of " << piece;
     EXPECT_EQ(Listed(scan.Liveries()),
-              "2 [fltsim.0] \"A\" with the base textures\n"
-              "4 [fltsim.1] (no title) with the base textures\n"
-              "5 [FLTSIM.1] (no title) with texture.c\n")
+              "aircraft.cfg:2-3 @3-26 [fltsim.0] \"A\" with the base textures\n"
+              "aircraft.cfg:4-4 @26-3038 [fltsim.1] (no title) with the base textures\n"
+              "aircraft.cfg:5-6 @3038-3068 [FLTSIM.1] (no title) with texture.c\n")
         << "pieces of " << piece;
   }
 }

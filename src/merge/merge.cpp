@@ -44,12 +44,7 @@ MergeStatus StatusOf(Failure::Step step) {
 
 MergeOutcome OutcomeOf(MergeStatus status, const std::string& path, const char* action,
                        const files::Status& cause) {
-  MergeOutcome outcome;
-  outcome.status = status;
-  outcome.path = path;
-  outcome.action = action;
-  outcome.cause = cause.Cause();
-  return outcome;
+  return FailedOutcome(status, path, action, cause.Cause());
 }
 
 MergeOutcome OutcomeOf(const Failure& failure) {
@@ -81,30 +76,31 @@ MergeOutcome CopyBytes(files::File& in, files::Replacement& out, const std::stri
   return MergeOutcome();
 }
 
-// Writes to the temp (none in a dry run) and, until the head ends, to a
-// second file that wants the head.
-class HeadTee : public files::File {
+// Writes to the temp (none in a dry run) and shows a listener what is
+// written: the head, then core.cfg's text, but not what it adds itself.
+class ListenerTee : public files::File {
  public:
-  HeadTee(files::File* out, files::File* head) : out_(out), head_(head) {}
+  enum class Part { kHead, kAdded, kCore };
+
+  ListenerTee(files::File* out, MergeListener* listener) : out_(out), listener_(listener) {}
 
   files::Status Read(char*, size_t, size_t*) override {
     return files::Status::Failed("not readable");
   }
   files::Status Write(const char* data, size_t size) override {
-    if (head_ != nullptr) head_->Write(data, size);
+    if (part_ == Part::kHead) listener_->Head(data, size);
+    if (part_ == Part::kCore) listener_->Core(data, size);
     return out_ != nullptr ? out_->Write(data, size) : files::Status();
   }
   files::Status Sync() override { return files::Status(); }
   files::Status Close() override { return files::Status(); }
-  // What is written from now on is no longer the head's.
-  void EndHead() {
-    if (head_ != nullptr) head_->Close();
-    head_ = nullptr;
-  }
+  // What is written from now on.
+  void Begin(Part part) { part_ = part; }
 
  private:
   files::File* out_;
-  files::File* head_;
+  MergeListener* listener_;
+  Part part_ = Part::kHead;
 };
 
 // Runs on one aircraft.cfg take turns: the lock is named after the file that
@@ -309,13 +305,12 @@ class Merger {
   MergeReport Steps() {
     if (!options_.dryRun && !(Lock() && CreateTemp())) return report_;
     files::File* temp = temp_ ? &temp_->Out() : nullptr;
-    HeadTee tee(temp, options_.headCopy);
-    const bool withTee = options_.headCopy != nullptr;
-    TextWriter out(withTee ? &tee : temp, options_.blockSize);
+    ListenerTee tee(temp, options_.listener);
+    TextWriter out(options_.listener != nullptr ? &tee : temp, options_.blockSize);
     const bool copyFlag = CopyAircraftHead(out);
-    if (withTee && out.Flush()) tee.EndHead();
+    if (!failed_ && options_.listener != nullptr) AddToHead(out, tee);
     if (!failed_) CopyCore(out, copyFlag);
-    if (!failed_ && !options_.dryRun && !out.Flush()) {
+    if (!failed_ && !out.Flush() && !options_.dryRun) {
       Fail(MergeStatus::WriteFailed, temp_->TempPath(), "could not be written", out.Error());
     }
     if (!failed_) Finish(copyFlag);
@@ -359,8 +354,24 @@ class Merger {
     report_.headStopped = head.stopped;
     report_.stopLine = head.stopLine;
     report_.headBytes = out.BytesWritten();
+    if (head.stopped && options_.listener != nullptr && out.Flush()) options_.listener->Tail(in);
     CheckStreams(in, out, *aircraft, files_.AircraftCfgPath);
     return true;
+  }
+
+  // What the listener adds follows the head; what it sees next is core.cfg.
+  // A failed write is found when core.cfg is copied.
+  void AddToHead(TextWriter& out, ListenerTee& tee) {
+    if (!out.Flush()) return;
+    tee.Begin(ListenerTee::Part::kAdded);
+    const MergeOutcome added = options_.listener->EndHead(out);
+    if (!added.Rebuilt()) {
+      report_.outcome = added;
+      failed_ = true;
+      return;
+    }
+    report_.addedBytes = out.BytesWritten() - report_.headBytes;
+    if (out.Flush()) tee.Begin(ListenerTee::Part::kCore);
   }
 
   // Step 3: all of core.cfg. Without it, a merge that holds the head of
@@ -376,7 +387,7 @@ class Merger {
     }
     TextReader in(*core, options_.blockSize);
     CopyAll(in, out);
-    report_.coreBytes = out.BytesWritten() - report_.headBytes;
+    report_.coreBytes = out.BytesWritten() - report_.headBytes - report_.addedBytes;
     CheckStreams(in, out, *core, files_.CoreCfgPath);
   }
 
@@ -460,6 +471,16 @@ class Merger {
 };
 
 }  // namespace
+
+MergeOutcome FailedOutcome(MergeStatus status, const std::string& path, const std::string& action,
+                           const std::string& cause) {
+  MergeOutcome outcome;
+  outcome.status = status;
+  outcome.path = path;
+  outcome.action = action;
+  outcome.cause = cause;
+  return outcome;
+}
 
 std::string MergeOutcome::Describe() const {
   if (Rebuilt()) return "aircraft.cfg rebuilt";

@@ -3,6 +3,7 @@
 // separate strings. Tests and the fuzz target compare the engine with it.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,33 @@ inline std::string Head(const std::string& aircraftFile) {
     head += piece;
   }
   return head;
+}
+
+// One line as the livery reader takes it: without its CR LF and its leading
+// blanks, the first 1024 bytes of it; with the offsets of its first byte and
+// of the byte past its line end.
+struct ReaderLine {
+  std::string text;
+  size_t begin;
+  size_t end;
+};
+
+// The lines of a text for the livery reader, a byte order mark at its start
+// no part of the first.
+inline std::vector<ReaderLine> ReaderLines(const std::string& text) {
+  std::vector<ReaderLine> lines;
+  size_t begin = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  while (begin < text.size()) {
+    const size_t lf = text.find('\n', begin);
+    const size_t end = lf == std::string::npos ? text.size() : lf + 1;
+    std::string line = text.substr(begin, end - begin);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    line = line.substr(std::min(line.size(), line.find_first_not_of(" \t")), 1024);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back({line, begin, end});
+    begin = end;
+  }
+  return lines;
 }
 
 // The bytes the merge writes for these two files.

@@ -1,0 +1,141 @@
+// The liveries of aircraft.cfg (or core.cfg) as the simulators read them:
+// every [fltsim.N] section, in any case and wherever it stands, with its
+// title= and texture= values. One reader serves every livery feature: the
+// check, the merge's warnings and --keep-liveries, and the changes that
+// replace or remove one livery section by its extent.
+//
+// A file may be of any size and hold anything, so what is kept is bounded:
+// the first kMostLiveries sections in detail (a few hundred bytes each),
+// the rest only counted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/file_ops.h"
+
+namespace merge {
+
+// How many livery sections of one file are kept in detail.
+constexpr size_t kMostLiveries = 1024;
+// How much of a title is kept to be shown; titles are compared by their
+// fingerprints, made of all of them.
+constexpr size_t kTitleShown = 64;
+// The longest texture= value kept: a folder's name has at most 255
+// characters, of up to 3 bytes each in UTF-8.
+constexpr size_t kTextureKept = 765;
+
+// The file a livery's lines are in.
+enum class Source { kAircraft, kCore };
+
+struct Livery {
+  uint64_t line = 0;      // the line of its section name
+  uint64_t lastLine = 0;  // its last line that is not blank, before the next section
+  uint64_t begin = 0;     // the offset of its first line in the text read
+  uint64_t end = 0;       // the offset just past its last line's line end
+  std::string section;    // the name as written, e.g. "FLTSIM.1"
+  bool readable = false;  // the simulator reads its number: decimal digits up to 2^31 - 1
+  uint64_t number = 0;
+  bool hasTitle = false;
+  std::string title;        // its first kTitleShown bytes, for people
+  uint64_t titleKey = 0;    // fingerprint of its text without regard to case
+  uint64_t exactTitle = 0;  // fingerprint of its text as it is
+  bool hasTexture = false;
+  std::string texture;  // empty: the aircraft's base textures
+  uint64_t textureLine = 0;
+  Source source = Source::kAircraft;
+  std::string renumberedFrom;  // its name before --keep-liveries renumbered it
+};
+
+// Liveries kept elsewhere, in an order of their own (that of a merge's
+// result, say).
+using LiveryRefs = std::vector<const Livery*>;
+LiveryRefs RefsTo(const std::vector<Livery>& liveries);
+
+// Reads liveries from the lines of a text, one line at a time. Section and
+// key names compare as the simulators compare them: without regard to case,
+// with blanks or tabs around the name and around '='. The first title= or
+// texture= of a section is the one that counts; values are read by ValueOf().
+class LiveryReader {
+ public:
+  // One line, without its line end. `begin` is the offset of its first byte
+  // and `end` that just past its line end.
+  void Line(uint64_t number, std::string_view text, uint64_t begin, uint64_t end);
+  // The text has ended.
+  void Close();
+
+  const std::vector<Livery>& Liveries() const { return liveries_; }
+  std::vector<Livery>& Liveries() { return liveries_; }
+  // The livery sections after the first kMostLiveries: how many, and the
+  // line of the first of them.
+  uint64_t MoreLiveries() const { return more_; }
+  uint64_t FirstMoreLine() const { return firstMoreLine_; }
+  // Whether the lines that follow belong to a livery's section.
+  bool InLivery() const { return inLivery_; }
+
+ private:
+  void Section(uint64_t number, std::string_view text, uint64_t begin, uint64_t end);
+  void Key(uint64_t number, std::string_view key, std::string_view value);
+  void EndLivery();
+
+  std::vector<Livery> liveries_;
+  uint64_t more_ = 0;
+  uint64_t firstMoreLine_ = 0;
+  bool inLivery_ = false;  // the last section name was a livery's
+  bool keeping_ = false;   // ... and that livery is kept in detail
+  uint64_t lastLine_ = 0;  // the livery's last line that is not blank so far
+  uint64_t lastEnd_ = 0;   // and the offset past it
+};
+
+// Receives a text (aircraft.cfg as the merge writes it, CR LF line ends, or
+// as it is read) and reads its liveries. Only lines that begin with '[' after
+// blanks and the lines of a livery's section are looked at: a '[' line that
+// cannot be a livery's is passed over where it stands, so a long text costs
+// little more than counting its lines. A UTF-8 byte order mark at the start
+// is passed over.
+class LiveryScan : public files::File {
+ public:
+  files::Status Read(char* buffer, size_t size, size_t* count) override;
+  files::Status Write(const char* data, size_t size) override;
+  files::Status Sync() override { return files::Status(); }
+  // The end of the text, which may end inside a line.
+  files::Status Close() override;
+
+  const LiveryReader& Reader() const { return reader_; }
+  LiveryReader& Reader() { return reader_; }
+  const std::vector<Livery>& Liveries() const { return reader_.Liveries(); }
+  // What follows is a part of its own: the line and the section under way
+  // end here, and what follows begins a line, though one of the same number
+  // when this one was not done. So the merge's head ends, which may end
+  // inside a line (at a stop 254 bytes on).
+  void StartPart();
+  // The number of the line under way, and whether none of it has come yet.
+  uint64_t LineNumber() const { return number_; }
+  bool AtLineStart() const { return offset_ == lineStart_; }
+  // The bytes written so far.
+  uint64_t Offset() const { return offset_; }
+
+ private:
+  const char* SkipByteOrderMark(const char* from, const char* end);
+  const char* Collect(const char* from, const char* end);
+  const char* SkipToSection(const char* from, const char* end);
+  bool OnlyBlanksBefore(const char* from, const char* at) const;
+  void StartLineBefore(const char* from, const char* to);
+  void EndLine(std::string_view text, const char* lf);
+  uint64_t OffsetOf(const char* at) const { return offset_ + static_cast<uint64_t>(at - data_); }
+
+  LiveryReader reader_;
+  const char* data_ = nullptr;  // the block being written
+  uint64_t offset_ = 0;         // of the block being written
+  size_t markSeen_ = 0;         // bytes of a byte order mark at the start
+  uint64_t number_ = 1;         // of the line under way
+  uint64_t lineStart_ = 0;      // the offset where it began
+  bool collecting_ = false;     // the line under way goes to the reader
+  bool blanksOnly_ = true;      // the line under way holds only blanks so far
+  std::string line_;            // its first bytes, while collecting
+};
+
+}  // namespace merge
