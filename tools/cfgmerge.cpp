@@ -282,7 +282,9 @@ int RunIn(const merge::ConfigFileSet& files, const Options& options) {
 int RunInFolders(const Options& options) {
   if (options.folders.empty()) return RunIn(merge::ConfigFileSetInFolder(""), options);
   int status = kRebuilt;
-  for (const std::string& folder : options.folders) {
+  for (const std::string& named : options.folders) {
+    // Spelled as the paths made in it will be, so that every message has one style.
+    const std::string folder = merge::NativeFolderName(named);
     const int one =
         CheckFolder(folder) ? RunIn(merge::ConfigFileSetInFolder(folder), options) : kNotRebuilt;
     if (one != kRebuilt) status = kNotRebuilt;

@@ -124,6 +124,8 @@ class Merger {
 
  private:
   MergeReport Steps() {
+    report_.outcome = CheckPathRoom(files_);
+    if (!report_.outcome.Rebuilt()) return report_;
     if (!options_.dryRun && !(Lock() && Backup() && CreateTemp())) return report_;
     files::File* temp = temp_ ? &temp_->Out() : nullptr;
     HeadTee tee(temp, options_.headCopy);
@@ -268,6 +270,13 @@ std::string MergeOutcome::Describe() const {
   return line;
 }
 
+MergeOutcome CheckPathRoom(const ConfigFileSet& files) {
+  const std::string problem = PathRoomProblem(files);
+  if (problem.empty()) return MergeOutcome();
+  return MergeOutcome{MergeStatus::FolderTooLong, FolderOfSet(files),
+                      "is too long a path for the files made in it", problem, ""};
+}
+
 // The backup of aircraft.cfg that cfgmerge --backup keeps: an exact copy made
 // the same crash-safe way as the merge's own result.
 MergeOutcome BackupFile(const std::string& from, const std::string& to, FileOps& ops) {
@@ -289,8 +298,10 @@ MergeOutcome BackupFile(const std::string& from, const std::string& to, FileOps&
 // The backup's copy goes in first, crash-safe like any replacement, and the
 // backup itself only then, so that a failure at any point loses neither.
 MergeOutcome RestoreBackup(const ConfigFileSet& files, FileOps& ops, int lockWaitMs) {
+  MergeOutcome outcome = CheckPathRoom(files);
+  if (!outcome.Rebuilt()) return outcome;
   std::unique_ptr<files::FileLock> lock;
-  MergeOutcome outcome = LockAircraft(files, ops, lockWaitMs, &lock);
+  outcome = LockAircraft(files, ops, lockWaitMs, &lock);
   if (!outcome.Rebuilt()) return outcome;
   const std::string backup = files.AircraftCfgPath + ".bak";
   outcome = BackupFile(backup, files.AircraftCfgPath, ops);
