@@ -50,6 +50,10 @@ struct FileInfo {
   bool readOnly = false;
   // Permission bits (POSIX); kDefaultMode where the system has none.
   int mode = kDefaultMode;
+  // Which file this is and which of its contents: another text once the file
+  // is replaced or written (POSIX: device, inode, size, modification and
+  // change times); empty where the system cannot tell.
+  std::string version;
 };
 
 class FileOps {

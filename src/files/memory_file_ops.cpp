@@ -23,6 +23,7 @@ class MemoryFile : public File {
 
   Status Write(const char* data, size_t size) override {
     entry_->bytes.append(data, size);
+    ++entry_->writes;
     return Status();
   }
 
@@ -49,7 +50,7 @@ class MemoryLock : public FileLock {
 }  // namespace
 
 void MemoryFileOps::Put(const std::string& path, std::string bytes, bool readOnly) {
-  files_[path] = std::make_shared<Entry>(Entry{std::move(bytes), readOnly});
+  files_[path] = std::make_shared<Entry>(Entry{std::move(bytes), readOnly, ++lastSerial_, 0});
 }
 
 std::string MemoryFileOps::Get(const std::string& path) const {
@@ -79,6 +80,8 @@ Status MemoryFileOps::Inspect(const std::string& path, FileInfo* info) {
   if (found == files_.end()) return Status();
   info->kind = FileInfo::Kind::kRegular;
   info->readOnly = found->second->readOnly;
+  info->version =
+      std::to_string(found->second->serial) + ":" + std::to_string(found->second->writes);
   return Status();
 }
 

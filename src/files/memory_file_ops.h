@@ -2,6 +2,7 @@
 // fast, free of the disk, and able to hand out reads in small, uneven bits.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -16,6 +17,10 @@ class MemoryFileOps : public FileOps {
   struct Entry {
     std::string bytes;
     bool readOnly = false;
+    // Its version (FileInfo::version): a number no other file gets, and how
+    // often it was written to.
+    uint64_t serial = 0;
+    uint64_t writes = 0;
   };
 
   // Each read hands out at most this many bytes (0: no limit).
@@ -40,6 +45,7 @@ class MemoryFileOps : public FileOps {
   std::map<std::string, std::shared_ptr<Entry>> files_;
   std::set<std::string> locks_;
   size_t readLimit_ = 0;
+  uint64_t lastSerial_ = 0;
 };
 
 }  // namespace files
