@@ -25,3 +25,15 @@ if(NOT CMAKE_CROSSCOMPILING)
   add_test(NAME cfgmerge_crash COMMAND bash ${merge_e2e}/merge_crash.sh $<TARGET_FILE:cfgmerge>)
   set_tests_properties(cfgmerge_crash PROPERTIES TIMEOUT 300)
 endif()
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  # Holds a file open with a given sharing, as other programs do (here and in
+  # installer.cmake).
+  add_executable(hold_open e2e/hold_open.cpp)
+  target_link_libraries(hold_open PRIVATE osterlin_options)
+  # Access that root would be granted, met by Wine run as another user: one
+  # table of cases (tests/e2e/access_windows.sh). Skips (77) unless run as root.
+  add_test(NAME cfgmerge_access
+    COMMAND bash ${merge_e2e}/access_windows.sh $<TARGET_FILE:cfgmerge> $<TARGET_FILE:hold_open>
+            ${PROJECT_SOURCE_DIR}/examples)
+  set_tests_properties(cfgmerge_access PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+endif()
