@@ -15,22 +15,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 probe=${1:-}
 mib=${2:-100}
-if [[ -z $probe ]]; then
-  (cd "$root" && cmake --preset bench >/dev/null &&
-    cmake --build --preset bench --target settings_probe >/dev/null)
-  probe=$root/build/bench/src/settings/settings_probe
-fi
+source "$root/bench/lib.sh"
+[[ -n $probe ]] || probe=$(bench_program settings_probe src/settings/settings_probe)
 probe=$(realpath "$probe")
 
-pick_dir() {
-  if [[ -n ${BENCH_DIR:-} ]]; then
-    echo "$BENCH_DIR"
-  elif [[ $(stat -f -c %T /dev/shm 2>/dev/null) == tmpfs ]]; then
-    echo /dev/shm
-  else
-    echo "${TMPDIR:-/tmp}"
-  fi
-}
 work=$(mktemp -d "$(pick_dir)/osterlin-store-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config
