@@ -72,6 +72,13 @@ if $windows; then
   run_in "$E2E_TMP" "$(native_path "$odd")"
   expect_status 0 "a folder named in the Windows code page"
   cmp -s "$odd/aircraft.cfg" "$expected" || fail "Pilot’s Šárka œuvre: aircraft.cfg not merged"
+  # A folder named with '/' is spelled with '\' in every path printed.
+  fresh_folder
+  rm "$plane/core.cfg"
+  run_in "$E2E_TMP" "$(native_path "$plane" | tr '\\' /)"
+  expect_status 1 "a folder named with /"
+  [[ $err == "cfgmerge: $(native_path "$plane")\\core.cfg: could not be opened ("* ]] ||
+    fail "a folder named with /: $err"
   echo "cfgmerge under hostile conditions (Windows cases): all passed"
   exit 0
 fi
