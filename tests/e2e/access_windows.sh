@@ -125,8 +125,12 @@ setup_stale_lock() {  # file, hidden, read-only or folder
 }
 setup_held() {  # SHARE: what the holder lets others do (hold_open.cpp)
   : >"$E2E_TMP/held"
-  exec {holder}> >(wine_as_user "$hold_open" "$(windows_path "$plane/aircraft.cfg")" "$1" \
-    >"$E2E_TMP/held" 2>&1)
+  exec {holder}> >(
+    ended=0
+    wine_as_user "$hold_open" "$(windows_path "$plane/aircraft.cfg")" "$1" >"$E2E_TMP/held" 2>&1 ||
+      ended=$?
+    echo "(the holder ended with status $ended)" >>"$E2E_TMP/held"
+  )
   holder_pid=$!
   E2E_PIDS+=("$holder_pid")
   held() { grep -q '^open' "$E2E_TMP/held"; }
