@@ -15,21 +15,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cfgmerge=${1:-}
-if [[ -z $cfgmerge ]]; then
-  (cd "$root" && cmake --preset bench >/dev/null && cmake --build --preset bench --target cfgmerge >/dev/null)
-  cfgmerge=$root/build/bench/tools/cfgmerge
-fi
+source "$root/bench/lib.sh"
+[[ -n $cfgmerge ]] || cfgmerge=$(bench_program cfgmerge tools/cfgmerge)
 cfgmerge=$(realpath "$cfgmerge")
-
-pick_dir() {
-  if [[ -n ${BENCH_DIR:-} ]]; then
-    echo "$BENCH_DIR"
-  elif [[ $(stat -f -c %T /dev/shm 2>/dev/null) == tmpfs ]]; then
-    echo /dev/shm
-  else
-    echo "${TMPDIR:-/tmp}"
-  fi
-}
 work=$(mktemp -d "$(pick_dir)/osterlin-bench.XXXXXX")
 disk=$(mktemp -d "${TMPDIR:-/tmp}/osterlin-bench-disk.XXXXXX")
 trap 'rm -rf "$work" "$disk"' EXIT

@@ -22,15 +22,9 @@ elseif(OSTERLIN_SANITIZE)
 else()
   set(_pairs 300)
 endif()
-if(WIN32)
-  # Holds a file open as other programs do, with each sharing mode.
-  add_executable(hold_open e2e/hold_open.cpp)
-  target_link_libraries(hold_open PRIVATE osterlin_options)
-  set(_hold_open $<TARGET_FILE:hold_open>)
-endif()
 add_test(NAME cfgmerge_hostile
   COMMAND bash ${merge_e2e}/merge_hostile.sh $<TARGET_FILE:cfgmerge> ${PROJECT_SOURCE_DIR}/examples
-          ${_pairs} $<TARGET_FILE:hold_lock> ${_hold_open})
+          ${_pairs} $<TARGET_FILE:hold_lock>)
 set_tests_properties(cfgmerge_hostile PROPERTIES TIMEOUT 600)
 if(NOT CMAKE_CROSSCOMPILING)
   # Killing at random moments needs POSIX signals: Linux only.
@@ -69,4 +63,16 @@ else()
     COMMAND bash ${merge_e2e}/merge_cross_build.sh $<TARGET_FILE:cfgmerge>
             $<TARGET_FILE:hold_lock> ${_native}/tools/cfgmerge ${_native}/tests/hold_lock ${_pairs})
   set_tests_properties(cfgmerge_cross_build PROPERTIES TIMEOUT 600)
+endif()
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  # Holds a file open with a given sharing, as other programs do (here and in
+  # installer.cmake).
+  add_executable(hold_open e2e/hold_open.cpp)
+  target_link_libraries(hold_open PRIVATE osterlin_options)
+  # Access that root would be granted, met by Wine run as another user: one
+  # table of cases (tests/e2e/access_windows.sh). Skips (77) unless run as root.
+  add_test(NAME cfgmerge_access
+    COMMAND bash ${merge_e2e}/access_windows.sh $<TARGET_FILE:cfgmerge> $<TARGET_FILE:hold_open>
+            ${PROJECT_SOURCE_DIR}/examples)
+  set_tests_properties(cfgmerge_access PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
 endif()

@@ -361,7 +361,9 @@ int RunInFolders(const Options& options) {
   if (options.folders.empty()) return RunIn(merge::ConfigFileSetInFolder(""), options);
   int status = kRebuilt;
   HandledFiles handled;
-  for (const std::string& folder : options.folders) {
+  for (const std::string& named : options.folders) {
+    // Spelled as the paths made in it will be, so that every message has one style.
+    const std::string folder = merge::NativeFolderName(named);
     const merge::ConfigFileSet files = merge::ConfigFileSetInFolder(folder);
     const std::string first =
         options.mode == Mode::kCheck ? std::string() : handled.HandledAs(files.AircraftCfgPath);

@@ -68,6 +68,10 @@ struct FileInfo {
   // links, or as its hard links), different for two files that exist at once.
   // Empty when the system gives none.
   std::string id;
+  // Which file this is and which of its contents: another text once the file
+  // is replaced or written (POSIX: device, inode, size, modification and
+  // change times); empty where the system cannot tell.
+  std::string version;
 };
 
 class FileOps {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -37,6 +38,19 @@ Status CheckRegular(int fd) {
   if (fstat(fd, &info) != 0) return LastError();
   if (S_ISDIR(info.st_mode)) return ErrorStatus(EISDIR);
   return S_ISREG(info.st_mode) ? Status() : Status::Failed("not a regular file");
+}
+
+// A file's identity and the times of its last changes, to the nanosecond.
+std::string VersionOf(const struct stat& st) {
+  std::string version;
+  for (const auto part :
+       {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+        static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_mtim.tv_sec),
+        static_cast<uint64_t>(st.st_mtim.tv_nsec), static_cast<uint64_t>(st.st_ctim.tv_sec),
+        static_cast<uint64_t>(st.st_ctim.tv_nsec)}) {
+    version += std::to_string(part) + ":";
+  }
+  return version;
 }
 
 // Whether `path` itself (not a link there) still names the open file `fd`.
@@ -283,6 +297,7 @@ class PosixFileOps : public FileOps {
     // The permission bits, not access(): as root access() allows everything,
     // while a file without write bits is meant to be left alone.
     info->readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    info->version = VersionOf(st);
     return Status();
   }
 

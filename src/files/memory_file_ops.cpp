@@ -31,6 +31,7 @@ class MemoryFile : public File {
 
   Status Write(const char* data, size_t size) override {
     entry_->bytes.append(data, size);
+    ++entry_->writes;
     return Status();
   }
 
@@ -69,7 +70,7 @@ class MemoryLock : public FileLock {
 }  // namespace
 
 void MemoryFileOps::Put(const std::string& path, std::string bytes, bool readOnly) {
-  files_[path] = std::make_shared<Entry>(Entry{std::move(bytes), readOnly});
+  files_[path] = std::make_shared<Entry>(Entry{std::move(bytes), readOnly, ++lastSerial_, 0});
 }
 
 std::string MemoryFileOps::Get(const std::string& path) const {
@@ -110,6 +111,8 @@ Status MemoryFileOps::Inspect(const std::string& path, FileInfo* info) {
   info->readOnly = found->second->readOnly;
   // The entry moves with a replace, as a file's identity moves with a rename.
   info->id = std::to_string(reinterpret_cast<uintptr_t>(found->second.get()));
+  info->version =
+      std::to_string(found->second->serial) + ":" + std::to_string(found->second->writes);
   return Status();
 }
 

@@ -4,6 +4,7 @@
 // it ("a/texture.x/texture.cfg" makes the folders "a" and "a/texture.x").
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,6 +19,10 @@ class MemoryFileOps : public FileOps {
   struct Entry {
     std::string bytes;
     bool readOnly = false;
+    // Its version (FileInfo::version): a number no other file gets, and how
+    // often it was written to.
+    uint64_t serial = 0;
+    uint64_t writes = 0;
   };
 
   // Each read hands out at most this many bytes (0: no limit).
@@ -52,6 +57,7 @@ class MemoryFileOps : public FileOps {
   std::map<std::string, std::shared_ptr<Entry>> files_;
   std::set<std::string> locks_;
   size_t readLimit_ = 0;
+  uint64_t lastSerial_ = 0;
 };
 
 }  // namespace files

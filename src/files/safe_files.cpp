@@ -224,7 +224,8 @@ Failure ReplaceWith(FileOps& ops, const Replacement::Plan& plan, const std::stri
   return replacement->Commit(false);
 }
 
-Status ReadWhole(FileOps& ops, const std::string& path, std::string* text) {
+Status ReadWhole(FileOps& ops, const std::string& path, std::string* text,
+                 std::unique_ptr<File>* keepOpen) {
   text->clear();
   std::unique_ptr<File> file;
   Status status = ops.OpenForReading(path, &file);
@@ -233,7 +234,10 @@ Status ReadWhole(FileOps& ops, const std::string& path, std::string* text) {
     status = file->Read(block.data(), block.size(), &count);
     if (status.Ok()) text->append(block.data(), count);
   }
-  return status.Ok() ? file->Close() : status;
+  if (!status.Ok()) return status;
+  if (keepOpen == nullptr) return file->Close();
+  *keepOpen = std::move(file);
+  return status;
 }
 
 }  // namespace files

@@ -132,7 +132,9 @@ Failure CheckReplacement(FileOps& ops, const Replacement::Plan& plan, bool targe
 // All of `text` as the new version of `plan.target`, committed.
 Failure ReplaceWith(FileOps& ops, const Replacement::Plan& plan, const std::string& text);
 
-// All of a regular file's bytes.
-Status ReadWhole(FileOps& ops, const std::string& path, std::string* text);
+// All of a regular file's bytes. With `keepOpen` the file is not closed but
+// handed over there, still open.
+Status ReadWhole(FileOps& ops, const std::string& path, std::string* text,
+                 std::unique_ptr<File>* keepOpen = nullptr);
 
 }  // namespace files

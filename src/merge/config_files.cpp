@@ -2,6 +2,8 @@
 
 namespace merge {
 
+const char* const kLongestName = "aircraft.cfg.bak.tmp";
+
 ConfigFileSet ConfigFileSetIn(const std::string& exeDir) {
   ConfigFileSet files;
   files.ExeDir = exeDir;
@@ -32,6 +34,32 @@ std::string ExeDirWindows(const std::string& exePath, const LeadBytePredicate& i
     }
   }
   return exePath.substr(0, end);
+}
+
+std::string WithBackslashes(const std::string& folder) {
+  std::string name = folder;
+  for (char& c : name) {
+    if (c == '/') c = '\\';
+  }
+  return name;
+}
+
+std::string PathRoomProblem(const ConfigFileSet& files) {
+  const PathLength longest = MeasurePath(files.ExeDir + kLongestName);
+  if (longest.length <= longest.limit) return "";
+  const std::string units = std::string(" ") + longest.units;
+  return std::string(kLongestName) + " there would take " + std::to_string(longest.length) + units +
+         ", more than the " + std::to_string(longest.limit) + units + " this system takes";
+}
+
+std::string FolderOfSet(const ConfigFileSet& files) {
+  std::string folder = files.ExeDir;
+  // One trailing separator goes, unless it is all there is ("/", "C:\\").
+  const bool rootOnly = folder.size() == 1 || (folder.size() == 3 && folder[1] == ':');
+  if (!folder.empty() && !rootOnly && (folder.back() == '/' || folder.back() == '\\')) {
+    folder.pop_back();
+  }
+  return folder.empty() ? "." : folder;
 }
 
 }  // namespace merge

@@ -1,3 +1,4 @@
+#include <limits.h>
 #include <unistd.h>
 
 #include <vector>
@@ -16,11 +17,18 @@ std::string ExecutablePath() {
   }
 }
 
+std::string NativeFolderName(const std::string& folder) { return folder; }
+
 ConfigFileSet ConfigFileSetInFolder(const std::string& folder) {
   if (folder.empty() || folder.back() == '/') return ConfigFileSetIn(folder);
   return ConfigFileSetIn(folder + '/');
 }
 
 std::string ExeDirOf(const std::string& exePath) { return ExeDirPosix(exePath); }
+
+// The kernel takes a path of up to PATH_MAX bytes, its closing zero included.
+PathLength MeasurePath(const std::string& path) {
+  return PathLength{path.size(), PATH_MAX - 1, "bytes"};
+}
 
 }  // namespace merge

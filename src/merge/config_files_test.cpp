@@ -60,18 +60,47 @@ TEST(ConfigFileSet, NamesFollowTheDirectoryDirectly) {
   EXPECT_EQ(ConfigFileSetIn("").AircraftCfgPath, "aircraft.cfg");
 }
 
-// A folder as a user names it gets this platform's separator once, so that
-// the platform's own rule finds the folder again in each path.
+// A folder as a user names it is spelled with this platform's separator and
+// gets it once more at its end, so that the platform's own rule finds the
+// folder again in each path.
 TEST(ConfigFileSet, InFolderAddsTheSeparatorOnce) {
   EXPECT_EQ(ConfigFileSetInFolder("").AircraftCfgPath, "aircraft.cfg");
-  EXPECT_EQ(ConfigFileSetInFolder("some/plane/").ExeDir, "some/plane/");
+  EXPECT_EQ(ConfigFileSetInFolder("some/plane/").ExeDir, NativeFolderName("some/plane/"));
   for (const std::string folder : {"plane", "some/plane", "C:\\plane\\"}) {
+    const std::string native = NativeFolderName(folder);
     const ConfigFileSet files = ConfigFileSetInFolder(folder);
-    EXPECT_EQ(files.ExeDir.compare(0, folder.size(), folder), 0) << folder;
-    EXPECT_LE(files.ExeDir.size(), folder.size() + 1) << folder;
+    EXPECT_EQ(files.ExeDir.compare(0, native.size(), native), 0) << folder;
+    EXPECT_LE(files.ExeDir.size(), native.size() + 1) << folder;
     EXPECT_EQ(ExeDirOf(files.AircraftCfgPath), files.ExeDir) << folder;
     EXPECT_EQ(files.AircraftCfgPath, files.ExeDir + "aircraft.cfg");
   }
+}
+
+// On Windows a folder named with '/' is spelled with '\\' like the names
+// joined to it: one style in every path of a message ("t9\\a\\core.cfg",
+// never "t9/a\\core.cfg").
+TEST(ConfigFileSet, WindowsSpellsFoldersWithBackslashes) {
+  const struct {
+    const char* folder;
+    const char* spelled;
+  } kCases[] = {
+      {"t9/a", "t9\\a"},
+      {"C:/Flight Sim/HV24/", "C:\\Flight Sim\\HV24\\"},
+      {"//server/share/plane", "\\\\server\\share\\plane"},
+      {"C:\\mixed/names\\here", "C:\\mixed\\names\\here"},
+      {"C:", "C:"},
+      {"", ""},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(WithBackslashes(c.folder), c.spelled) << c.folder;
+}
+
+TEST(ConfigFileSet, FolderOfASetAsMessagesNameIt) {
+  EXPECT_EQ(FolderOfSet(ConfigFileSetIn("")), ".");
+  EXPECT_EQ(FolderOfSet(ConfigFileSetIn("/")), "/");
+  EXPECT_EQ(FolderOfSet(ConfigFileSetIn("C:\\")), "C:\\");
+  EXPECT_EQ(FolderOfSet(ConfigFileSetIn("C:")), "C:");
+  EXPECT_EQ(FolderOfSet(ConfigFileSetIn("/sim/HV24/")), "/sim/HV24");
+  EXPECT_EQ(FolderOfSet(ConfigFileSetIn("C:\\Sim\\HV24\\")), "C:\\Sim\\HV24");
 }
 
 // The running test binary's own path, by this platform's system call.

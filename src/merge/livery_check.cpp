@@ -231,6 +231,11 @@ LiveryCheck CheckLiveries(const ConfigFileSet& files, files::FileOps& ops) {
             .Describe();
     return check;
   };
+  const MergeOutcome room = CheckPathRoom(files);
+  if (!room.Rebuilt()) {
+    check.error = room.Describe();
+    return check;
+  }
   std::unique_ptr<files::File> aircraft;
   const files::Status opened = ops.OpenForReading(files.AircraftCfgPath, &aircraft);
   if (!opened.Ok()) return problem("could not be opened", opened);

@@ -303,6 +303,8 @@ class Merger {
 
  private:
   MergeReport Steps() {
+    report_.outcome = CheckPathRoom(files_);
+    if (!report_.outcome.Rebuilt()) return report_;
     if (!options_.dryRun && !(Lock() && CreateTemp())) return report_;
     files::File* temp = temp_ ? &temp_->Out() : nullptr;
     ListenerTee tee(temp, options_.listener);
@@ -493,6 +495,13 @@ std::string MergeOutcome::Describe() const {
   return line;
 }
 
+MergeOutcome CheckPathRoom(const ConfigFileSet& files) {
+  const std::string problem = PathRoomProblem(files);
+  if (problem.empty()) return MergeOutcome();
+  return FailedOutcome(MergeStatus::FolderTooLong, FolderOfSet(files),
+                       "is too long a path for the files made in it", problem);
+}
+
 namespace {
 
 // The backup's bytes and permission bits in place of aircraft.cfg, then the
@@ -523,6 +532,8 @@ MergeOutcome PutBackBackup(const ConfigFileSet& files, FileOps& ops) {
 // backup is read only when it is a regular file, never through a link, so
 // that nobody can have another file put in place of aircraft.cfg.
 MergeOutcome RestoreBackup(const ConfigFileSet& files, FileOps& ops, int lockWaitMs) {
+  const MergeOutcome room = CheckPathRoom(files);
+  if (!room.Rebuilt()) return room;
   std::unique_ptr<files::FileLock> lock;
   std::string target;
   const MergeOutcome locked = LockAircraft(files, ops, lockWaitMs, &lock, &target);

@@ -26,6 +26,7 @@ enum class MergeStatus {
   ReplaceFailed,      // core_tmp.cfg could not replace aircraft.cfg
   BackupFailed,       // aircraft.cfg.bak could not be made
   OutOfMemory,        // the merge's buffers could not be had
+  FolderTooLong,      // a file made in the folder would have too long a path
 };
 
 struct MergeOutcome {
@@ -54,6 +55,12 @@ struct MergeOutcome {
 // system's words for it (`cause`, or "").
 MergeOutcome FailedOutcome(MergeStatus status, const std::string& path, const std::string& action,
                            const std::string& cause);
+
+// The check every mode makes first, before it touches a file, so that all of
+// them work up to one length of folder and stop at the next: FolderTooLong
+// when the longest name made beside aircraft.cfg would not fit the system's
+// path limit (PathRoomProblem), else Rebuilt.
+MergeOutcome CheckPathRoom(const ConfigFileSet& files);
 
 MergeOutcome MergeConfiguration(const ConfigFileSet& files, FileOps& ops);
 // The same on the platform's real file operations.

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "files/fault_file_ops.h"
 #include "files/file_ops_filter.h"
 #include "files/memory_file_ops.h"
+#include "merge/livery_check.h"
 #include "merge/test_folder.h"
 #include "merge/text_model.h"
 
@@ -579,6 +581,61 @@ TEST(VanishedAircraft, IsNotCreatedAndTheReasonSaysItDisappeared) {
   EXPECT_EQ(outcome.Describe(), files.AircraftCfgPath + ": disappeared while it was being rebuilt");
   EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), kMissing);
   EXPECT_EQ(TestFolder::Get(files.TempCfgPath), kMissing);
+}
+
+// A folder (absolute, beside this test program) whose longest name, the
+// backup's temp, takes `spare` units less than the system's path limit.
+ConfigFileSet FolderWithRoomFor(int spare) {
+  const std::string root = ExeDirOf(ExecutablePath());
+  const PathLength base = MeasurePath(root + kLongestName);
+  // The folder's own name, then the separator the file set adds.
+  const size_t name = base.limit - base.length - 1 - spare;
+  return ConfigFileSetInFolder(root + Repeat('x', name));
+}
+
+// Each mode on a folder: whether it did its job, and the message when not.
+std::string RunMode(const std::string& mode, const ConfigFileSet& files, files::FileOps& ops) {
+  MergeOptions options;
+  options.dryRun = mode == "--dry-run";
+  options.backup = mode == "--backup";
+  if (mode == "--check") return CheckLiveries(files, ops).error;
+  const MergeOutcome outcome =
+      mode == "--restore" ? RestoreBackup(files, ops) : RunMerge(files, ops, options).outcome;
+  return outcome.Rebuilt() ? "" : outcome.Describe();
+}
+
+// Every mode reaches the same limit: all work on the longest folder whose
+// longest name (aircraft.cfg.bak.tmp) fits the system's path limit, and all
+// refuse the next longer one up front, with one message, changing nothing.
+TEST(LongFolder, EveryModeStopsAtOneLengthWithOneMessage) {
+  const char* const kModes[] = {"", "--dry-run", "--backup", "--restore", "--check"};
+  for (const int spare : {0, -1}) {
+    const ConfigFileSet files = FolderWithRoomFor(spare);
+    std::set<std::string> messages;
+    for (const char* mode : kModes) {
+      MemoryFileOps ops;
+      ops.Put(files.AircraftCfgPath, "[fltsim.0]\r\ntitle=A\r\n[General]\r\n"s);
+      ops.Put(files.CoreCfgPath, kCoreCrLf);
+      ops.Put(files.AircraftCfgPath + ".bak", kAircraftOld);
+      const std::string message = RunMode(mode, files, ops);
+      messages.insert(message);
+      if (spare == 0) continue;
+      EXPECT_EQ(ops.Get(files.AircraftCfgPath), "[fltsim.0]\r\ntitle=A\r\n[General]\r\n") << mode;
+      EXPECT_EQ(ops.Get(files.AircraftCfgPath + ".bak"), kAircraftOld) << mode;
+      EXPECT_FALSE(ops.Exists(files.TempCfgPath)) << mode;
+    }
+    ASSERT_EQ(messages.size(), 1u) << "spare " << spare << ": " << *messages.rbegin();
+    if (spare == 0) {
+      EXPECT_EQ(*messages.begin(), "");
+      continue;
+    }
+    const PathLength longest = MeasurePath(files.ExeDir + kLongestName);
+    EXPECT_EQ(*messages.begin(),
+              FolderOfSet(files) + ": is too long a path for the files made in it (" +
+                  kLongestName + " there would take " + std::to_string(longest.limit + 1) + " " +
+                  longest.units + ", more than the " + std::to_string(longest.limit) + " " +
+                  longest.units + " this system takes)");
+  }
 }
 
 TEST(Describe, NamesTheFileTheActionAndTheCause) {

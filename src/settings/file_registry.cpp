@@ -36,37 +36,57 @@ bool ValidSubkey(const std::string& subkey) {
 FileRegistry::FileRegistry(std::function<std::string()> path, StoreFiles& files)
     : path_(std::move(path)), files_(files) {}
 
-FileRegistry::Load FileRegistry::Read(const std::string& path, RegFile* file, std::string* text) {
-  text->clear();
-  switch (files_.Read(path, text)) {
+// The file at `path` as it is now: the snapshot while the file keeps its
+// version, else the file read and parsed afresh. The old snapshot goes
+// before the read, so that two copies of a large file are never held.
+FileRegistry::Snapshot& FileRegistry::Current(const std::string& path) {
+  if (snapshot_.path == path && snapshot_.version.Same(files_.Version(path))) return snapshot_;
+  snapshot_ = Snapshot();
+  snapshot_.path = path;
+  FileVersion version;
+  std::string text;
+  switch (files_.Read(path, &text, &version)) {
     case StoreFiles::ReadResult::Missing:
-      return Load::Missing;
-    case StoreFiles::ReadResult::Failed:
-      return Load::Unreadable;
-    case StoreFiles::ReadResult::Ok:
+      snapshot_.load = Load::Missing;
       break;
+    case StoreFiles::ReadResult::Failed:
+      snapshot_.load = Load::Unreadable;
+      return snapshot_;  // tried again at the next call
+    case StoreFiles::ReadResult::Ok: {
+      std::string error;
+      snapshot_.load = snapshot_.file.Parse(text, &error) ? Load::Ok : Load::Unreadable;
+      break;
+    }
   }
-  std::string error;
-  return file->Parse(*text, &error) ? Load::Ok : Load::Unreadable;
+  // Only a whole snapshot gets its version: one left half made by an
+  // exception matches nothing.
+  snapshot_.version = std::move(version);
+  return snapshot_;
 }
 
-// Reads the file, applies `change` and writes the result back, all under the
-// lock. Nothing is written when the file cannot be read or parsed, when
-// `change` refuses, or when the text stays the same.
+// Applies `change` to the file as it is now and writes the result back, all
+// under the lock. Nothing is written when the file cannot be read or parsed
+// or when `change` leaves it as it was.
 bool FileRegistry::Change(const std::function<bool(RegFile&)>& change) {
   const std::string path = path_();
   if (path.empty() || !files_.MakeDirectories(files::FolderOf(path))) return false;
   int lock = -1;
   if (!files_.Lock(path + ".lock", &lock)) return false;
   const HeldLock held(files_, lock);
-  RegFile file;
-  std::string before;
-  bool ok = Read(path, &file, &before) != Load::Unreadable && change(file);
-  if (ok) {
-    std::string after = file.Write();
-    if (after != before) ok = files_.Replace(path, after);
+  Snapshot& current = Current(path);
+  if (current.load == Load::Unreadable) return false;
+  // From here until the file is written the snapshot may differ from it.
+  FileVersion before = std::move(current.version);
+  current.version = FileVersion();
+  if (!change(current.file)) {
+    current.version = std::move(before);
+    return true;
   }
-  return ok;
+  FileVersion written;
+  if (!files_.Replace(path, current.file.Write(), &written)) return false;
+  current.load = Load::Ok;
+  current.version = std::move(written);
+  return true;
 }
 
 bool FileRegistry::ChildPath(KeyHandle parent, const std::string& subkey, std::string* path) const {
@@ -93,7 +113,8 @@ bool FileRegistry::CreateKey(KeyHandle parent, const std::string& subkey, KeyHan
   std::string path;
   if (!ChildPath(parent, subkey, &path)) return false;
   bool created = Change([&](RegFile& file) {
-    if (path != kRoot && !file.HasKey(path)) file.AddKey(path);
+    if (path == kRoot || file.HasKey(path)) return false;
+    file.AddKey(path);
     return true;
   });
   if (!created) return false;
@@ -106,11 +127,10 @@ bool FileRegistry::CreateKey(KeyHandle parent, const std::string& subkey, KeyHan
 bool FileRegistry::OpenKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) {
   std::string path;
   if (!ChildPath(parent, subkey, &path)) return false;
-  RegFile file;
-  std::string text;
-  Load load = Read(path_(), &file, &text);
+  const Snapshot& current = Current(path_());
+  const Load load = current.load;
   bool exists =
-      path == kRoot || load == Load::Unreadable || (load == Load::Ok && file.HasKey(path));
+      path == kRoot || load == Load::Unreadable || (load == Load::Ok && current.file.HasKey(path));
   if (!exists) return false;
   *key = NewHandle(path);
   return true;
@@ -122,7 +142,10 @@ bool FileRegistry::SetValue(KeyHandle key, const std::string& name, std::uint32_
   if (handle == handles_.end() || !RegFile::WritableName(name)) return false;
   const std::string path = handle->second;
   return Change([&](RegFile& file) {
-    file.Set(path, name, RegFile::Value{type, data});
+    const RegFile::Value value{type, data};
+    const RegFile::Value* old = file.Find(path, name);
+    if (old != nullptr && *old == value) return false;
+    file.Set(path, name, value);
     return true;
   });
 }
@@ -131,11 +154,10 @@ QueryResult FileRegistry::QueryValue(KeyHandle key, const std::string& name, std
                                      std::uint32_t* size, std::string* data) {
   auto handle = handles_.find(key);
   if (handle == handles_.end()) return QueryResult::Failed;
-  RegFile file;
-  std::string text;
-  Load load = Read(path_(), &file, &text);
-  if (load == Load::Unreadable) return QueryResult::Failed;
-  const RegFile::Value* value = load == Load::Ok ? file.Find(handle->second, name) : nullptr;
+  const Snapshot& current = Current(path_());
+  if (current.load == Load::Unreadable) return QueryResult::Failed;
+  const RegFile::Value* value =
+      current.load == Load::Ok ? current.file.Find(handle->second, name) : nullptr;
   if (value == nullptr) return QueryResult::NotFound;
   // As Win32: data that does not fit the caller's room fails the read.
   if (data && size && value->data.size() > *size) return QueryResult::Failed;

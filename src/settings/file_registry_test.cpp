@@ -1,10 +1,11 @@
 // The file-backed registry over in-memory files: what the store writes, that
-// it reads the file at every call, and that no failure of the files ever
-// costs the file its content.
+// it reads the file once and again only when another program changed it, and
+// that no failure of the files ever costs the file its content.
 #include "settings/file_registry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "files/fault_file_ops.h"
@@ -25,10 +26,14 @@ class LoggedFiles : public StoreFiles {
 
   explicit LoggedFiles(StoreFiles& inner) : inner_(inner) {}
 
-  ReadResult Read(const std::string& path, std::string* text) override {
+  ReadResult Read(const std::string& path, std::string* text, FileVersion* version) override {
     log.push_back("Read");
     if (Fails(Op::Read)) return ReadResult::Failed;
-    return inner_.Read(path, text);
+    return inner_.Read(path, text, version);
+  }
+  FileVersion Version(const std::string& path) override {
+    log.push_back("Version");
+    return inner_.Version(path);
   }
   bool MakeDirectories(const std::string& dir) override {
     log.push_back("MakeDirectories " + dir);
@@ -49,10 +54,13 @@ class LoggedFiles : public StoreFiles {
     locked = false;
     inner_.Unlock(lock);
   }
-  bool Replace(const std::string& path, const std::string& text) override {
+  bool Replace(const std::string& path, const std::string& text, FileVersion* version) override {
     log.push_back("Replace");
     EXPECT_TRUE(locked) << "a file is only replaced under the lock";
-    return !Fails(Op::Replace) && inner_.Replace(path, text);
+    return !Fails(Op::Replace) && inner_.Replace(path, text, version);
+  }
+  int Count(const std::string& call) const {
+    return static_cast<int>(std::count(log.begin(), log.end(), call));
   }
 
   // Fails every call of `op` from its `first`-th on (1 is the next one).
@@ -108,7 +116,40 @@ TEST(FileRegistry, ProgramRunWritesPlainRegedit4UnderTheLock) {
                                       "Replace", "Unlock"}));
 }
 
-TEST(FileRegistry, ReadsTheFileAtEveryCall) {
+// A run of the program reads the file once, however many calls it makes
+// (16 before), and writes it only for what changes: on a first run each
+// key and value; on a later one just the value that moved.
+TEST(FileRegistry, ReadsTheFileOncePerRun) {
+  Store store;
+  const auto run = [&](int top, int left) {
+    TRegIniFile settings(SettingsKeyPath, store.registry);
+    settings.WriteString(SettingsSection, "Program", "/opt/osterlin/Osterlin");
+    const int oldTop = settings.ReadInteger(SettingsSection, "Top", 40);
+    const int oldLeft = settings.ReadInteger(SettingsSection, "Left", 60);
+    settings.WriteInteger(SettingsSection, "Top", top);
+    settings.WriteInteger(SettingsSection, "Left", left);
+    return std::to_string(oldTop) + "," + std::to_string(oldLeft);
+  };
+  EXPECT_EQ(run(330, 302), "40,60");
+  EXPECT_EQ(store.files.Count("Read"), 1);
+  EXPECT_EQ(store.files.Count("Replace"), 5);  // two keys and three values
+  // The next run, as another process: a registry of its own.
+  store.files.log.clear();
+  FileRegistry next([] { return std::string(kPath); }, store.files);
+  TRegIniFile settings(SettingsKeyPath, next);
+  settings.WriteString(SettingsSection, "Program", "/opt/osterlin/Osterlin");
+  EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 330);
+  EXPECT_EQ(settings.ReadInteger(SettingsSection, "Left", 60), 302);
+  settings.WriteInteger(SettingsSection, "Top", 330);
+  settings.WriteInteger(SettingsSection, "Left", 300);
+  EXPECT_EQ(store.files.Count("Read"), 1);
+  EXPECT_EQ(store.files.Count("Replace"), 1);
+  EXPECT_NE(store.Text().find("\"Left\"=\"300\""), std::string::npos);
+}
+
+// What another program (or a hand) changed since is read again, once, and a
+// change made then keeps it.
+TEST(FileRegistry, SeesWhatOtherProgramsChanged) {
   Store store;
   FileRegistry other([] { return std::string(kPath); }, store.files);
   TRegIniFile settings(SettingsKeyPath, store.registry);
@@ -116,12 +157,21 @@ TEST(FileRegistry, ReadsTheFileAtEveryCall) {
   settings.WriteInteger(SettingsSection, "Top", 1);
   EXPECT_EQ(second.ReadInteger(SettingsSection, "Top", 40), 1);
   second.WriteInteger(SettingsSection, "Left", 2);
+  const int reads = store.files.Count("Read");
   EXPECT_EQ(settings.ReadInteger(SettingsSection, "Left", 60), 2);
-  // An edit made by hand in between is seen too.
+  EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 1);
+  EXPECT_EQ(store.files.Count("Read"), reads + 1) << "read again once";
+  settings.WriteInteger(SettingsSection, "Top", 3);
+  EXPECT_EQ(second.ReadInteger(SettingsSection, "Left", 60), 2) << "lost by the later change";
+  EXPECT_EQ(second.ReadInteger(SettingsSection, "Top", 40), 3);
+  // An edit made by hand in between is seen too, even one of the same size.
   store.memory.Put(kPath,
                    "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin]\n\"Top\"=\"5\"\n");
   EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 5);
   EXPECT_EQ(settings.ReadInteger(SettingsSection, "Left", 60), 60);
+  store.memory.Put(kPath,
+                   "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin]\n\"Top\"=\"6\"\n");
+  EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 6);
   store.memory.Delete(kPath);
   EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 40) << "a missing file is empty";
 }
@@ -169,15 +219,14 @@ TEST(FileRegistry, FailuresLeaveTheFileAsItWas) {
       {"lock cannot be taken", Op::Lock, 1, "Failed to create key Osterlin", ""},
       {"file cannot be read", Op::Read, 1, "Failed to create key Osterlin",
        "Failed to get data for 'Top'"},
-      // Section created and opened, then the value's read fails.
-      {"file cannot be read later", Op::Read, 3, "Failed to set data for 'Top'",
-       "Failed to get data for 'Top'"},
       {"file cannot be replaced", Op::Replace, 1, "Failed to set data for 'Top'", ""},
   };
   for (const FaultCase& c : cases) {
     Store store;
     store.memory.Put(kPath, before);
     TRegIniFile settings(SettingsKeyPath, store.registry);
+    // Written again by another program, the same bytes: read again at the next call.
+    store.memory.Put(kPath, before);
     store.files.FailFrom(c.op, c.from);
     try {
       settings.WriteInteger(SettingsSection, "Top", 12);

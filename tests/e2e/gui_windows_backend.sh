@@ -10,5 +10,4 @@ start_xvfb 1024x768x24
 new_prefix
 status=0
 "$WINE" "$test_exe" || status=$?
-wineserver_cmd -w
 exit $status

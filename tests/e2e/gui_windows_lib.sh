@@ -27,9 +27,39 @@ install_wine_fonts() {
 new_prefix() {
   WINEPREFIX=$(wine_new_prefix) || fail "no Wine prefix"
   export WINEPREFIX
-  trap 'wine_drop_prefix "$WINEPREFIX"; e2e_cleanup' EXIT
+  trap 'wine_drop_prefix "$WINEPREFIX" $?; e2e_cleanup' EXIT
   install_wine_fonts
 }
+
+# The unprivileged harness. Tests run as root, and Wine run as root writes
+# files that have no write bits and folders that are not its own, which hides
+# every fault of refused access. A test that needs refusals runs Wine as
+# another user instead: TEST_UID, an id no account needs (setpriv, of
+# util-linux, is on every system), with a prefix and a home that it owns, as
+# Wine wants. What it must not be able to write stays root's.
+TEST_UID=${OSTERLIN_TEST_UID:-54321}
+
+# new_user_prefix: a fresh booted prefix in WINEPREFIX, owned by TEST_UID,
+# whose server runs as that user until the test ends; every server command
+# (WINE_AS) and wine_as_user run as that user. Skips (77) unless run as root.
+new_user_prefix() {
+  [[ $(id -u) == 0 ]] || { echo "SKIP: running Wine as another user needs root"; exit 77; }
+  chmod 711 "$E2E_TMP"  # the user passes through to what the test gives them
+  USER_HOME=$E2E_TMP/home
+  mkdir -p "$USER_HOME"
+  WINEPREFIX=$(wine_copy_prefix) || fail "no Wine prefix"
+  export WINEPREFIX
+  trap 'wine_drop_prefix "$WINEPREFIX" $?; e2e_cleanup' EXIT
+  # The copy names the template's server folder, which is root's: the user's
+  # server makes a folder of its own.
+  rm -f "$WINEPREFIX/wineserver"
+  chown -R "$TEST_UID:$TEST_UID" "$WINEPREFIX" "$USER_HOME"
+  WINE_AS=(setpriv --reuid="$TEST_UID" --regid="$TEST_UID" --clear-groups env HOME="$USER_HOME")
+  wine_start_server "$WINEPREFIX" || fail "no Wine server for the user"
+}
+
+# wine_as_user ARGS...: Wine, as TEST_UID, in the user's prefix.
+wine_as_user() { "${WINE_AS[@]}" "$WINE" "$@"; }
 
 # unix_path 'C:\A\B': where a path on the prefix's C: drive lies here.
 unix_path() {

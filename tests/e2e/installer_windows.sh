@@ -103,7 +103,8 @@ expect_installed "second install"
 "$WINE" "$AIRCRAFT_WIN\\$UNINSTALLER" /S || fail "the uninstaller did not start"
 # It goes on from a copy of itself in the temporary folder, so that it can
 # remove itself: wait for every program of the prefix to end.
-wineserver_cmd -w
+programs_ended() { ! wine_programs_running "$WINEPREFIX"; }
+wait_for 120 programs_ended || fail "the uninstaller did not end"
 expect_as_before "uninstall"
 [[ -z $(reg_value UninstallString "$UNINSTALL_KEY") ]] || fail "the uninstall entry is left"
 

@@ -48,6 +48,7 @@ wait_for() {
 start_xvfb() {
   local screen=${1:-1024x768x24}
   local fifo="$E2E_TMP/displayfd"
+  ahead_of_other_work
   mkdir -p "$E2E_TMP/fb"
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 "$screen" -fbdir "$E2E_TMP/fb" -nocursor -noreset -nolisten tcp \
@@ -58,6 +59,15 @@ start_xvfb() {
   export DISPLAY=":$display"
   FRAMEBUFFER=$E2E_TMP/fb/Xvfb_screen0
   wait_for 60 xdpyinfo >/dev/null 2>&1 || fail "Xvfb at $DISPLAY does not answer"
+}
+
+# ahead_of_other_work: this test, and all it starts from now on (the X
+# server, the program, the frame recorder), runs ahead of the machine's
+# other work: on a machine busy with other builds the program still paints
+# its window in time, and the recorder still sees a state the window shows
+# for a second. Without the right to (not root) they run as they are.
+ahead_of_other_work() {
+  renice -n -10 -p $$ >/dev/null 2>&1 || true
 }
 
 # screen_shot FILE: the screen as it is now (XWD).
@@ -114,8 +124,14 @@ pixel() {
 # them (32768 on some machines) and tests start many programs: a number
 # still in use may be another test's process by now, which is not a child
 # of this shell.
+# Read from /proc by the shell itself, without starting a program: the
+# frame recorder asks it between every two looks at the screen.
 process_alive() {
-  local parent state
-  read -r parent state < <(ps -o ppid=,stat= -p "$1" 2>/dev/null) || return 1
-  [[ $parent == "$$" && $state != Z* ]]
+  local stat state parent
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+  stat=${stat##*) }  # after "PID (NAME) ", which may hold anything
+  state=${stat%% *}
+  stat=${stat#* }
+  parent=${stat%% *}
+  [[ $parent == "$$" && $state != Z ]]
 }

@@ -4,17 +4,16 @@
 # aircraft.cfg, odd folder names, a full disk behind the report, and being
 # interrupted. aircraft.cfg always holds its old bytes or one whole merge, and
 # the exit status says which.
-#   merge_hostile.sh CFGMERGE EXAMPLES_DIR PAIRS HOLD_LOCK [HOLD_OPEN.EXE]
+#   merge_hostile.sh CFGMERGE EXAMPLES_DIR PAIRS HOLD_LOCK
 # A CFGMERGE ending in .exe runs under Wine (see merge_lib.sh): there only
-# the cases that exist on Windows run, aircraft.cfg held open by another
-# program among them (with HOLD_OPEN.EXE). HOLD_LOCK is the same build's
+# the cases that exist on Windows run (aircraft.cfg held open by another
+# program is a case of access_windows.sh). HOLD_LOCK is the same build's
 # tests/e2e/hold_lock, another run holding the lock.
-usage="usage: merge_hostile.sh CFGMERGE EXAMPLES_DIR PAIRS HOLD_LOCK [HOLD_OPEN.EXE]"
+usage="usage: merge_hostile.sh CFGMERGE EXAMPLES_DIR PAIRS HOLD_LOCK"
 cfgmerge=${1:?$usage}
 examples=${2:?$usage}
 pairs=${3:?$usage}
 hold_lock=${4:?$usage}
-hold_open=${5:-}
 source "$(dirname "$0")/merge_lib.sh"
 windows=false
 [[ $cfgmerge == *.exe ]] && windows=true
@@ -77,30 +76,13 @@ if $windows; then
   run_in "$E2E_TMP" "$(native_path "$odd")"
   expect_status 0 "a folder named in the Windows code page"
   cmp -s "$odd/aircraft.cfg" "$expected" || fail "Pilot’s Šárka œuvre: aircraft.cfg not merged"
-  # aircraft.cfg held by another program for good, sharing nothing, or
-  # reading and writing but not deleting (as fopen does): each run tries
-  # again for 3 s, then gives up; aircraft.cfg and the earlier backup stay as
-  # they were, no temp is left, and a dry run foresees it.
-  for share in none rw; do
-    [[ -n $hold_open ]] || break
-    fresh_folder
-    printf 'an earlier backup\r\n' >"$plane/aircraft.cfg.bak"
-    : >"$E2E_TMP/held"
-    exec {holder}> >(exec "$WINE" "$hold_open" "$(native_path "$plane/aircraft.cfg")" "$share" >"$E2E_TMP/held" 2>&1)
-    E2E_PIDS+=($!)
-    held() { grep -q '^open' "$E2E_TMP/held"; }
-    wait_for 120 held || fail "aircraft.cfg could not be held open: $(cat "$E2E_TMP/held")"
-    for options in "" --backup --dry-run; do
-      what="aircraft.cfg held, sharing $share, cfgmerge $options"
-      run_in "$plane" $options
-      expect_status 1 "$what"
-      [[ $options != --dry-run || $err == "cfgmerge: would fail: "* ]] || fail "$what: $err"
-      cmp -s "$plane/aircraft.cfg" "$examples/aircraft.cfg" || fail "$what: aircraft.cfg changed"
-      [[ $(cat "$plane/aircraft.cfg.bak") == $'an earlier backup\r' ]] || fail "$what: the backup changed"
-      [[ -z $(find "$plane" -name '*.tmp' -o -name '*.old' -o -name core_tmp.cfg) ]] || fail "$what: left $(ls "$plane")"
-    done
-    exec {holder}>&-
-  done
+  # A folder named with '/' is spelled with '\' in every path printed.
+  fresh_folder
+  rm "$plane/core.cfg"
+  run_in "$E2E_TMP" "$(native_path "$plane" | tr '\\' /)"
+  expect_status 1 "a folder named with /"
+  [[ $err == "cfgmerge: $(native_path "$plane")\\core.cfg: could not be opened ("* ]] ||
+    fail "a folder named with /: $err"
   echo "cfgmerge under hostile conditions (Windows cases): all passed"
   exit 0
 fi

@@ -10,7 +10,7 @@ if [[ $cfgmerge == *.exe ]]; then
   source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env"
   WINEPREFIX=$(wine_new_prefix)
   export WINEPREFIX
-  trap 'wine_drop_prefix "$WINEPREFIX"; e2e_cleanup' EXIT
+  trap 'wine_drop_prefix "$WINEPREFIX" $?; e2e_cleanup' EXIT
   native_path() { printf 'Z:%s' "${1//\//\\}"; }
   run() { "$WINE" "$cfgmerge" "$@"; }
 else

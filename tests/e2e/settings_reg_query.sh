@@ -8,7 +8,7 @@ probe=$1
 source "$(dirname "$0")/../../scripts/wine-env"
 "$WINE" --version >/dev/null 2>&1 || { echo "SKIP: Wine cannot run here"; exit 77; }
 prefix=$(wine_new_prefix) || { echo "SKIP: no Wine prefix"; exit 77; }
-trap 'wine_drop_prefix "$prefix"; e2e_cleanup' EXIT
+trap 'wine_drop_prefix "$prefix" $?; e2e_cleanup' EXIT
 export WINEPREFIX="$prefix"
 key='HKCU\Software\Tarnwick\Osterlin'
 

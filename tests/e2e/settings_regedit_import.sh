@@ -24,12 +24,11 @@ grep -q $'^"Top"="330"\r$' "$store" || fail "the store file does not hold Top as
 sed -e 's/\r$//' -e 's/\\Osterlin]$/\\OsterlinLF]/' "$store" >"$E2E_TMP/lf.reg"
 
 prefix=$(wine_new_prefix) || { echo "SKIP: no Wine prefix"; exit 77; }
-trap 'wine_drop_prefix "$prefix"; e2e_cleanup' EXIT
+trap 'wine_drop_prefix "$prefix" $?; e2e_cleanup' EXIT
 export WINEPREFIX="$prefix"
 winpath() { echo "Z:${1//\//\\}"; }
 "$WINE" regedit /S "$(winpath "$store")" || fail "regedit refused the store file"
 "$WINE" regedit /S "$(winpath "$E2E_TMP/lf.reg")" || fail "regedit refused the LF file"
-wineserver_cmd -w
 
 bin=$(printf 'AB%.0s' {1..100})
 for key in Osterlin OsterlinLF; do

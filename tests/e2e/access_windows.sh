@@ -1,0 +1,234 @@
+#!/usr/bin/env bash
+# cfgmerge.exe where access is refused or files are held, under Wine run as
+# an unprivileged user (the harness of gui_windows_lib.sh), as root would be
+# let through: one table of cases. Each case is an aircraft folder set up one
+# way (with an earlier aircraft.cfg.bak in it), one mode of cfgmerge run on
+# it, the exit status it must end with and the message it must give. Every
+# case also checks what any run must leave: with status 0 the mode's result,
+# with 1 aircraft.cfg and aircraft.cfg.bak byte for byte as they were; never
+# a temp or a lock file of its own; and never "held by another program",
+# since nothing here holds a lock.
+#   access_windows.sh CFGMERGE.EXE HOLD_OPEN.EXE EXAMPLES_DIR
+usage="usage: access_windows.sh CFGMERGE.EXE HOLD_OPEN.EXE EXAMPLES_DIR"
+cfgmerge=${1:?$usage}
+hold_open=${2:?$usage}
+examples=${3:?$usage}
+# shellcheck source=gui_windows_lib.sh
+source "$(dirname "$0")/gui_windows_lib.sh"
+
+# The table. One case a line, its fields separated by '|':
+#   PENDING  '-', or the points of issue 16 whose mending the case waits
+#            for: it is skipped with a "SKIPPED (pending ...)" line until
+#            they are on this branch, and then the mark goes
+#   NAME     what the case is
+#   SETUP    a setup_* function below and its arguments
+#   MODE     merge, --backup, --restore, --dry-run or --check
+#   STATUS   the exit status it must end with
+#   MESSAGE  a pattern its stderr must match (empty: anything); a bash glob
+#            as [[ == ]] takes it, so with extglob's forms: "*(" is one
+# The longest name made beside aircraft.cfg, aircraft.cfg.bak.tmp, may have
+# a path of 259 characters at most (MAX_PATH - 1): long_folder 0 reaches it
+# exactly, long_folder 1 goes one character past.
+too_long='*: is too long a path for the files made in it (aircraft.cfg.bak.tmp there would take 260 characters, more than the 259 characters this system takes)'
+read -r -d '' cases <<EOF || true
+- | long folder at the limit | long_folder 0 | merge | 0 |
+- | long folder at the limit | long_folder 0 | --backup | 0 |
+- | long folder at the limit | long_folder 0 | --restore | 0 |
+- | long folder at the limit | long_folder 0 | --dry-run | 0 |
+- | long folder at the limit | long_folder 0 | --check | 0 |
+- | long folder past the limit | long_folder 1 | merge | 1 | $too_long
+- | long folder past the limit | long_folder 1 | --backup | 1 | $too_long
+- | long folder past the limit | long_folder 1 | --restore | 1 | $too_long
+- | long folder past the limit | long_folder 1 | --dry-run | 1 | $too_long
+- | long folder past the limit | long_folder 1 | --check | 1 | $too_long
+1 | a folder that cannot be written | unwritable_folder | merge | 1 | *: could not be * (Access denied)
+1,5 | a folder that cannot be written | unwritable_folder | --backup | 1 | *: could not be * (Access denied)
+1 | a folder that cannot be written | unwritable_folder | --restore | 1 | *: could not be * (Access denied)
+8 | a folder that cannot be written | unwritable_folder | --dry-run | 1 | *would fail: *
+- | a folder that cannot be written | unwritable_folder | --check | 0 |
+- | a stale lock file | stale_lock file | merge | 0 |
+- | a stale lock file, hidden | stale_lock hidden | merge | 0 |
+2 | a stale lock file, read-only | stale_lock read-only | merge | 0 |
+2 | a stale lock file, read-only | stale_lock read-only | --backup | 0 |
+2 | a stale lock file, read-only | stale_lock read-only | --restore | 0 |
+- | a stale lock file, read-only | stale_lock read-only | --dry-run | 0 |
+- | a folder where the lock goes | stale_lock folder | merge | 1 | *aircraft.cfg.lock*
+- | aircraft.cfg read-only | readonly_aircraft | merge | 1 | *aircraft.cfg: is read-only
+5 | aircraft.cfg read-only | readonly_aircraft | --backup | 1 | *aircraft.cfg: is read-only
+- | aircraft.cfg read-only | readonly_aircraft | --restore | 1 | *aircraft.cfg: is read-only
+8 | aircraft.cfg read-only | readonly_aircraft | --dry-run | 1 | *would fail: *read-only*
+- | core.cfg missing | no_core | merge | 1 | *core.cfg*
+5 | core.cfg missing | no_core | --backup | 1 | *core.cfg*
+- | core.cfg missing | no_core | --dry-run | 1 | *core.cfg*
+- | aircraft.cfg held, sharing read, write and delete | held rwd | merge | 1 | *aircraft.cfg: could not be replaced (*)
+- | aircraft.cfg held, sharing read and write | held rw | merge | 1 | *aircraft.cfg: could not be replaced (*)
+- | aircraft.cfg held, sharing read | held r | merge | 1 | *aircraft.cfg: could not be replaced (*)
+7 | aircraft.cfg held, sharing nothing | held none | merge | 1 | *aircraft.cfg*
+5 | aircraft.cfg held, sharing read and write | held rw | --backup | 1 | *aircraft.cfg: could not be replaced (*)
+5,7 | aircraft.cfg held, sharing nothing | held none | --backup | 1 | *aircraft.cfg*
+- | aircraft.cfg held, sharing read and write | held rw | --restore | 1 | *aircraft.cfg: could not be replaced (*)
+- | aircraft.cfg held, sharing nothing | held none | --restore | 1 | *aircraft.cfg: could not be replaced (*)
+8 | aircraft.cfg held, sharing read and write | held rw | --dry-run | 1 | *would fail: *
+- | aircraft.cfg held, sharing read and write | held rw | --check | 0 |
+- | aircraft.cfg held, sharing nothing | held none | --check | 1 | *aircraft.cfg*
+EOF
+
+new_user_prefix
+# What the user runs, where the user may read it.
+mkdir -p "$E2E_TMP/bin"
+cp "$cfgmerge" "$hold_open" "$E2E_TMP/bin/"
+cfgmerge=$E2E_TMP/bin/$(basename "$cfgmerge")
+hold_open=$E2E_TMP/bin/$(basename "$hold_open")
+
+# What the merge makes of the example, and an earlier backup unlike it.
+expected=$E2E_TMP/expected.cfg
+awk '/^\[General\]/ { exit } { print }' "$examples/aircraft.cfg" >"$expected"
+cat "$examples/core.cfg" >>"$expected"
+printf '[fltsim.0]\r\ntitle=an earlier install\r\n' >"$E2E_TMP/earlier.bak"
+
+# make_plane DIR: the example aircraft folder at DIR, with an earlier backup,
+# all of it the user's; sets plane.
+make_plane() {
+  plane=$1
+  mkdir -p "$plane"
+  cp -r "$examples/aircraft.cfg" "$examples/core.cfg" "$examples"/texture.* "$plane/"
+  cp "$E2E_TMP/earlier.bak" "$plane/aircraft.cfg.bak"
+  chown -R "$TEST_UID:$TEST_UID" "$plane"
+}
+
+# --- Setups: each changes the fresh folder $plane (case number $row) --------
+setup_long_folder() {  # SPARE: characters past the limit
+  # Wine shows /a/b as Z:\a\b: 2 characters more, then \aircraft.cfg.bak.tmp.
+  local base="$E2E_TMP/long$row" length=$((259 - 2 - 21 + $1))
+  mkdir -p "$base"
+  rm -rf "$plane"
+  make_plane "$base/$(printf 'x%.0s' $(seq $((length - ${#base} - 1))))"
+  ((${#plane} == length)) || fail "the long folder has ${#plane} characters, not $length"
+}
+setup_unwritable_folder() {
+  chown -R root:root "$plane"
+  chmod 755 "$plane"
+}
+setup_readonly_aircraft() { chmod a-w "$plane/aircraft.cfg"; }
+setup_no_core() { rm "$plane/core.cfg"; }
+setup_stale_lock() {  # file, hidden, read-only or folder
+  local lock=$plane/aircraft.cfg.lock
+  case $1 in
+    folder) mkdir "$lock" ;;
+    *) : >"$lock" ;;
+  esac
+  chown "$TEST_UID:$TEST_UID" "$lock"
+  [[ $1 != read-only ]] || chmod a-w "$lock"
+  if [[ $1 == hidden ]]; then
+    wine_as_user attrib +h "$(windows_path "$lock")" >/dev/null 2>&1 || fail "attrib +h"
+  fi
+}
+setup_held() {  # SHARE: what the holder lets others do (hold_open.cpp)
+  : >"$E2E_TMP/held"
+  exec {holder}> >(
+    ended=0
+    wine_as_user "$hold_open" "$(windows_path "$plane/aircraft.cfg")" "$1" >"$E2E_TMP/held" 2>&1 ||
+      ended=$?
+    echo "(the holder ended with status $ended)" >>"$E2E_TMP/held"
+  )
+  holder_pid=$!
+  E2E_PIDS+=("$holder_pid")
+  held() { grep -q '^open' "$E2E_TMP/held"; }
+  wait_for 120 held || fail "aircraft.cfg could not be held open: $(cat "$E2E_TMP/held")"
+}
+release() {
+  [[ -n ${holder:-} ]] || return 0
+  exec {holder}>&-
+  holder=""
+  holder_ended() { ! process_alive "$holder_pid"; }
+  wait_for 60 holder_ended || fail "the holder of aircraft.cfg did not end"
+}
+
+# --- Checks -------------------------------------------------------------------
+same_bytes() {  # FILE EXPECTED-FILE-OR-NOTHING
+  if [[ -z $2 ]]; then
+    [[ ! -e $1 ]]
+  else
+    cmp -s "$1" "$2"
+  fi
+}
+
+# What the run left, by its status and its mode.
+check_result() {
+  local aircraft=$before/aircraft.cfg backup=$before/aircraft.cfg.bak
+  if ((status == 0)); then
+    case $mode in
+      merge) aircraft=$expected ;;
+      --backup) aircraft=$expected backup=$before/aircraft.cfg ;;
+      --restore) aircraft=$before/aircraft.cfg.bak backup="" ;;
+    esac
+  fi
+  same_bytes "$plane/aircraft.cfg" "$aircraft" || fail "$what: aircraft.cfg is not what it must be"
+  same_bytes "$plane/aircraft.cfg.bak" "$backup" ||
+    fail "$what: aircraft.cfg.bak is not what it must be"
+  local left
+  for left in core_tmp.cfg aircraft.cfg.tmp aircraft.cfg.bak.tmp; do
+    [[ ! -e $plane/$left ]] || fail "$what: $left left behind"
+  done
+  # A stale lock goes with the first run that changes the folder; other
+  # runs leave it as they found it.
+  local changes=false
+  [[ $status == 0 && $mode != --dry-run && $mode != --check ]] && changes=true
+  [[ $setup == stale_lock* && $changes == false ]] || [[ ! -e $plane/aircraft.cfg.lock ]] ||
+    fail "$what: aircraft.cfg.lock left behind"
+}
+
+# trim TEXT: without the blanks around it.
+trim() {
+  local text=${1#"${1%%[![:space:]]*}"}
+  echo "${text%"${text##*[![:space:]]}"}"
+}
+
+# run_case: the case whose fields are set, from a fresh folder; fails the
+# test when the case does not hold.
+run_case() {
+  make_plane "$E2E_TMP/plane$row"
+  # shellcheck disable=SC2086  # the setup's name and its arguments
+  setup_$setup
+  before=$E2E_TMP/before$row
+  mkdir -p "$before"
+  cp "$plane/aircraft.cfg" "$plane/aircraft.cfg.bak" "$before/"
+  local args=()
+  [[ $mode == merge ]] || args=("$mode")
+  status=0
+  wine_as_user "$cfgmerge" "${args[@]}" "$(windows_path "$plane")" >"$E2E_TMP/out" 2>"$E2E_TMP/err" ||
+    status=$?
+  release
+  err=$(tr -d '\r' <"$E2E_TMP/err")
+  ((status == want)) || fail "$what: exit status $status, not $want (stderr: $err)"
+  # shellcheck disable=SC2053  # the pattern is a glob
+  [[ -z $message || $err == $message ]] || fail "$what: stderr '$err' is not '$message'"
+  [[ $err != *"held by another program"* ]] || fail "$what: nothing holds the lock: $err"
+  check_result
+}
+
+# With OSTERLIN_RUN_PENDING=1 the pending cases run too, each in a subshell
+# of its own, and say whether they hold: how to see them once their points
+# are merged, before their marks go.
+row=0 passed=0 skipped=0
+while IFS='|' read -r pending name setup mode want message; do
+  pending=$(trim "$pending") name=$(trim "$name") setup=$(trim "$setup")
+  mode=$(trim "$mode") want=$(trim "$want") message=${message# }
+  row=$((row + 1))
+  what="$name, $mode"
+  if [[ $pending == - ]]; then
+    run_case
+    echo "passed: $what"
+    passed=$((passed + 1))
+  elif [[ ${OSTERLIN_RUN_PENDING:-0} == 1 ]]; then
+    if (run_case); then
+      echo "passed (pending, issue 16 point $pending): $what"
+    else
+      echo "FAILED (pending, issue 16 point $pending): $what"
+    fi
+  else
+    echo "SKIPPED (pending, issue 16 point $pending): $what"
+    skipped=$((skipped + 1))
+  fi
+done <<<"$cases"
+echo "PASS ($passed cases; $skipped pending)"
