@@ -17,12 +17,10 @@ examples=${3:?$usage}
 source "$(dirname "$0")/gui_windows_lib.sh"
 
 # The table. One case a line, its fields separated by '|':
-#   PENDING  '-', or the points of issue 16 whose mending the case waits
-#            for: it is skipped with a "SKIPPED (pending ...)" line until
-#            they are on this branch, and then the mark goes
 #   NAME     what the case is
 #   SETUP    a setup_* function below and its arguments
-#   MODE     merge, --backup, --restore, --dry-run or --check
+#   MODE     merge, or the options cfgmerge is given (--backup, --restore,
+#            --dry-run, --check, or more than one)
 #   STATUS   the exit status it must end with
 #   MESSAGE  a pattern its stderr must match (empty: anything); a bash glob
 #            as [[ == ]] takes it, so with extglob's forms: "*(" is one
@@ -30,47 +28,56 @@ source "$(dirname "$0")/gui_windows_lib.sh"
 # a path of 259 characters at most (MAX_PATH - 1): long_folder 0 reaches it
 # exactly, long_folder 1 goes one character past.
 too_long='*: is too long a path for the files made in it (aircraft.cfg.bak.tmp there would take 260 characters, more than the 259 characters this system takes)'
+denied='*: could not be * (Access denied)'
 read -r -d '' cases <<EOF || true
-- | long folder at the limit | long_folder 0 | merge | 0 |
-- | long folder at the limit | long_folder 0 | --backup | 0 |
-- | long folder at the limit | long_folder 0 | --restore | 0 |
-- | long folder at the limit | long_folder 0 | --dry-run | 0 |
-- | long folder at the limit | long_folder 0 | --check | 0 |
-- | long folder past the limit | long_folder 1 | merge | 1 | $too_long
-- | long folder past the limit | long_folder 1 | --backup | 1 | $too_long
-- | long folder past the limit | long_folder 1 | --restore | 1 | $too_long
-- | long folder past the limit | long_folder 1 | --dry-run | 1 | $too_long
-- | long folder past the limit | long_folder 1 | --check | 1 | $too_long
-1 | a folder that cannot be written | unwritable_folder | merge | 1 | *: could not be * (Access denied)
-1,5 | a folder that cannot be written | unwritable_folder | --backup | 1 | *: could not be * (Access denied)
-1 | a folder that cannot be written | unwritable_folder | --restore | 1 | *: could not be * (Access denied)
-8 | a folder that cannot be written | unwritable_folder | --dry-run | 1 | *would fail: *
-- | a folder that cannot be written | unwritable_folder | --check | 0 |
-- | a stale lock file | stale_lock file | merge | 0 |
-- | a stale lock file, hidden | stale_lock hidden | merge | 0 |
-2 | a stale lock file, read-only | stale_lock read-only | merge | 0 |
-2 | a stale lock file, read-only | stale_lock read-only | --backup | 0 |
-2 | a stale lock file, read-only | stale_lock read-only | --restore | 0 |
-- | a stale lock file, read-only | stale_lock read-only | --dry-run | 0 |
-- | a folder where the lock goes | stale_lock folder | merge | 1 | *aircraft.cfg.lock*
-- | aircraft.cfg read-only | readonly_aircraft | merge | 1 | *aircraft.cfg: is read-only
-5 | aircraft.cfg read-only | readonly_aircraft | --backup | 1 | *aircraft.cfg: is read-only
-- | aircraft.cfg read-only | readonly_aircraft | --restore | 1 | *aircraft.cfg: is read-only
-8 | aircraft.cfg read-only | readonly_aircraft | --dry-run | 1 | *would fail: *read-only*
-- | core.cfg missing | no_core | merge | 1 | *core.cfg*
-5 | core.cfg missing | no_core | --backup | 1 | *core.cfg*
-- | core.cfg missing | no_core | --dry-run | 1 | *core.cfg*
-- | aircraft.cfg held, sharing read, write and delete | held rwd | merge | 1 | *aircraft.cfg: could not be replaced (*)
-- | aircraft.cfg held, sharing read and write | held rw | merge | 1 | *aircraft.cfg: could not be replaced (*)
-- | aircraft.cfg held, sharing read | held r | merge | 1 | *aircraft.cfg: could not be replaced (*)
-7 | aircraft.cfg held, sharing nothing | held none | merge | 1 | *aircraft.cfg*
-5 | aircraft.cfg held, sharing read and write | held rw | --backup | 1 | *aircraft.cfg: could not be replaced (*)
-5,7 | aircraft.cfg held, sharing nothing | held none | --backup | 1 | *aircraft.cfg*
-- | aircraft.cfg held, sharing read and write | held rw | --restore | 1 | *aircraft.cfg: could not be replaced (*)
-- | aircraft.cfg held, sharing nothing | held none | --restore | 1 | *aircraft.cfg: could not be replaced (*)
-8 | aircraft.cfg held, sharing read and write | held rw | --dry-run | 1 | *would fail: *
-- | aircraft.cfg held, sharing read and write | held rw | --check | 0 |
-- | aircraft.cfg held, sharing nothing | held none | --check | 1 | *aircraft.cfg*
+long folder at the limit | long_folder 0 | merge | 0 |
+long folder at the limit | long_folder 0 | --backup | 0 |
+long folder at the limit | long_folder 0 | --restore | 0 |
+long folder at the limit | long_folder 0 | --dry-run | 0 |
+long folder at the limit | long_folder 0 | --check | 0 |
+long folder past the limit | long_folder 1 | merge | 1 | $too_long
+long folder past the limit | long_folder 1 | --backup | 1 | $too_long
+long folder past the limit | long_folder 1 | --restore | 1 | $too_long
+long folder past the limit | long_folder 1 | --dry-run | 1 | $too_long
+long folder past the limit | long_folder 1 | --check | 1 | $too_long
+a folder that cannot be written | unwritable_folder | merge | 1 | $denied
+a folder that cannot be written | unwritable_folder | --backup | 1 | $denied
+a folder that cannot be written | unwritable_folder | --restore | 1 | $denied
+a folder that cannot be written | unwritable_folder | --dry-run | 1 | cfgmerge: would fail: *core_tmp.cfg: could not be created (Access denied)
+a folder that cannot be written | unwritable_folder | --check | 0 |
+a stale lock file | stale_lock file | merge | 0 |
+a stale lock file, hidden | stale_lock hidden | merge | 0 |
+a stale lock file, read-only | stale_lock read-only | merge | 0 |
+a stale lock file, read-only | stale_lock read-only | --backup | 0 |
+a stale lock file, read-only | stale_lock read-only | --restore | 0 |
+a stale lock file, read-only | stale_lock read-only | --dry-run | 0 |
+a stale lock file of another user | stale_lock other-user | merge | 1 | *aircraft.cfg.lock: could not be locked (Access denied)
+an empty folder where the lock goes | stale_lock folder | merge | 0 |
+a folder with a file where the lock goes | stale_lock full-folder | merge | 1 | *aircraft.cfg.lock: could not be locked (a folder that is not empty is in the way)
+aircraft.cfg read-only | readonly_aircraft | merge | 1 | *aircraft.cfg: is read-only
+aircraft.cfg read-only | readonly_aircraft | --backup | 1 | *aircraft.cfg: is read-only
+aircraft.cfg read-only | readonly_aircraft | --restore | 1 | *aircraft.cfg: is read-only
+aircraft.cfg read-only | readonly_aircraft | --dry-run | 1 | *would fail: *read-only*
+aircraft.cfg.bak read-only | readonly_backup | --backup | 1 | *aircraft.cfg.bak: is read-only
+aircraft.cfg.bak read-only | readonly_backup | --backup --dry-run | 1 | *would fail: *aircraft.cfg.bak: is read-only
+core.cfg missing | no_core | merge | 1 | *core.cfg*
+core.cfg missing | no_core | --backup | 1 | *core.cfg*
+core.cfg missing | no_core | --dry-run | 1 | *core.cfg*
+aircraft.cfg held, sharing read, write and delete | held rwd | merge | 1 | *aircraft.cfg: could not be replaced (*)
+aircraft.cfg held, sharing read and write | held rw | merge | 1 | *aircraft.cfg: could not be replaced (*)
+aircraft.cfg held, sharing read | held r | merge | 1 | *aircraft.cfg: could not be replaced (*)
+aircraft.cfg held, sharing nothing | held none | merge | 1 | *aircraft.cfg*
+aircraft.cfg held, sharing read and write | held rw | --backup | 1 | *aircraft.cfg: could not be replaced (*)
+aircraft.cfg held, sharing nothing | held none | --backup | 1 | *aircraft.cfg*
+aircraft.cfg held, sharing read and write | held rw | --restore | 1 | *aircraft.cfg: could not be replaced (*)
+aircraft.cfg held, sharing nothing | held none | --restore | 1 | *aircraft.cfg: could not be replaced (*)
+aircraft.cfg held, sharing read and write | held rw | --dry-run | 1 | cfgmerge: would fail: *
+aircraft.cfg held, sharing nothing | held none | --dry-run | 1 | cfgmerge: would fail: *
+aircraft.cfg held, sharing read and write | held rw | --check | 0 |
+aircraft.cfg held, sharing nothing | held none | --check | 1 | *aircraft.cfg*
+aircraft.cfg.bak held, sharing read and write | held rw aircraft.cfg.bak | --backup | 1 | *aircraft.cfg.bak*
+aircraft.cfg.bak held, sharing nothing | held none aircraft.cfg.bak | --backup | 1 | *aircraft.cfg.bak*
+aircraft.cfg.bak held, sharing nothing | held none aircraft.cfg.bak | --restore | 1 | *aircraft.cfg.bak*
 EOF
 
 new_user_prefix
@@ -111,30 +118,33 @@ setup_unwritable_folder() {
 }
 setup_readonly_aircraft() { chmod a-w "$plane/aircraft.cfg"; }
 setup_no_core() { rm "$plane/core.cfg"; }
-setup_stale_lock() {  # file, hidden, read-only or folder
+setup_readonly_backup() { chmod a-w "$plane/aircraft.cfg.bak"; }
+setup_stale_lock() {  # file, hidden, read-only, other-user, folder or full-folder
   local lock=$plane/aircraft.cfg.lock
   case $1 in
     folder) mkdir "$lock" ;;
+    full-folder) mkdir "$lock" && : >"$lock/a file" ;;
     *) : >"$lock" ;;
   esac
-  chown "$TEST_UID:$TEST_UID" "$lock"
+  [[ $1 == other-user ]] || chown -R "$TEST_UID:$TEST_UID" "$lock"
   [[ $1 != read-only ]] || chmod a-w "$lock"
   if [[ $1 == hidden ]]; then
     wine_as_user attrib +h "$(windows_path "$lock")" >/dev/null 2>&1 || fail "attrib +h"
   fi
 }
-setup_held() {  # SHARE: what the holder lets others do (hold_open.cpp)
+setup_held() {  # SHARE [FILE]: what the holder of FILE lets others do (hold_open.cpp)
+  local file=$plane/${2:-aircraft.cfg}
   : >"$E2E_TMP/held"
   exec {holder}> >(
     ended=0
-    wine_as_user "$hold_open" "$(windows_path "$plane/aircraft.cfg")" "$1" >"$E2E_TMP/held" 2>&1 ||
+    wine_as_user "$hold_open" "$(windows_path "$file")" "$1" >"$E2E_TMP/held" 2>&1 ||
       ended=$?
     echo "(the holder ended with status $ended)" >>"$E2E_TMP/held"
   )
   holder_pid=$!
   E2E_PIDS+=("$holder_pid")
   held() { grep -q '^open' "$E2E_TMP/held"; }
-  wait_for 120 held || fail "aircraft.cfg could not be held open: $(cat "$E2E_TMP/held")"
+  wait_for 120 held || fail "$file could not be held open: $(cat "$E2E_TMP/held")"
 }
 release() {
   [[ -n ${holder:-} ]] || return 0
@@ -167,7 +177,7 @@ check_result() {
   same_bytes "$plane/aircraft.cfg.bak" "$backup" ||
     fail "$what: aircraft.cfg.bak is not what it must be"
   local left
-  for left in core_tmp.cfg aircraft.cfg.tmp aircraft.cfg.bak.tmp; do
+  for left in core_tmp.cfg aircraft.cfg.tmp aircraft.cfg.bak.tmp aircraft.cfg.bak.old; do
     [[ ! -e $plane/$left ]] || fail "$what: $left left behind"
   done
   # A stale lock goes with the first run that changes the folder; other
@@ -194,7 +204,7 @@ run_case() {
   mkdir -p "$before"
   cp "$plane/aircraft.cfg" "$plane/aircraft.cfg.bak" "$before/"
   local args=()
-  [[ $mode == merge ]] || args=("$mode")
+  [[ $mode == merge ]] || read -ra args <<<"$mode"
   status=0
   wine_as_user "$cfgmerge" "${args[@]}" "$(windows_path "$plane")" >"$E2E_TMP/out" 2>"$E2E_TMP/err" ||
     status=$?
@@ -207,28 +217,13 @@ run_case() {
   check_result
 }
 
-# With OSTERLIN_RUN_PENDING=1 the pending cases run too, each in a subshell
-# of its own, and say whether they hold: how to see them once their points
-# are merged, before their marks go.
-row=0 passed=0 skipped=0
-while IFS='|' read -r pending name setup mode want message; do
-  pending=$(trim "$pending") name=$(trim "$name") setup=$(trim "$setup")
-  mode=$(trim "$mode") want=$(trim "$want") message=${message# }
+row=0
+while IFS='|' read -r name setup mode want message; do
+  name=$(trim "$name") setup=$(trim "$setup") mode=$(trim "$mode") want=$(trim "$want")
+  message=${message# }
   row=$((row + 1))
   what="$name, $mode"
-  if [[ $pending == - ]]; then
-    run_case
-    echo "passed: $what"
-    passed=$((passed + 1))
-  elif [[ ${OSTERLIN_RUN_PENDING:-0} == 1 ]]; then
-    if (run_case); then
-      echo "passed (pending, issue 16 point $pending): $what"
-    else
-      echo "FAILED (pending, issue 16 point $pending): $what"
-    fi
-  else
-    echo "SKIPPED (pending, issue 16 point $pending): $what"
-    skipped=$((skipped + 1))
-  fi
+  run_case
+  echo "passed: $what"
 done <<<"$cases"
-echo "PASS ($passed cases; $skipped pending)"
+echo "PASS ($row cases)"
