@@ -17,13 +17,12 @@ source "$(dirname "$0")/../../scripts/wine-env"
 
 prefix_a=$(wine_new_prefix)
 prefix_b=$(wine_new_prefix)
-trap 'wine_drop_prefix "$prefix_a"; wine_drop_prefix "$prefix_b"; e2e_cleanup' EXIT
-# One server for each prefix for the whole test, rather than one per program,
-# with the prefix's own services started now: they live on, and would keep
-# open whatever the script holds open when the first program starts them (a
+trap 'status=$?; wine_drop_prefix "$prefix_a" $status; wine_drop_prefix "$prefix_b" $status; e2e_cleanup' EXIT
+# Each prefix has one server for the whole test (wine_new_prefix). The
+# prefix's own services start now: they live on, and would keep open
+# whatever the script holds open when the first program starts them (a
 # holder's standard input, and so the holder).
 for prefix in "$prefix_a" "$prefix_b"; do
-  WINEPREFIX=$prefix wineserver_cmd -p
   WINEPREFIX=$prefix "$WINE" "$windows_hold_lock" >/dev/null 2>&1 || true  # its usage
 done
 
