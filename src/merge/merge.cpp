@@ -103,30 +103,12 @@ class ListenerTee : public files::File {
   Part part_ = Part::kHead;
 };
 
-// Runs on one aircraft.cfg take turns: the lock is named after the file that
-// will be replaced (`*target`, after links), so runs through links to one
-// file share it. Where the file system cannot lock, the run goes on without
-// the lock.
-MergeOutcome LockAircraft(const ConfigFileSet& files, FileOps& ops, int waitMs,
-                          std::unique_ptr<files::FileLock>* lock, std::string* target) {
-  if (!ops.ResolveLinks(files.AircraftCfgPath, target).Ok()) *target = files.AircraftCfgPath;
-  const std::string lockPath = *target + ".lock";
-  const files::Status status = files::LockWithin(ops, lockPath, waitMs, lock);
-  MergeOutcome outcome;
-  if (status.Unsupported()) {
-    outcome.unlocked = files::FailureOf(Failure::Step::kLock, lockPath, status).Describe();
-  } else if (!status.Ok()) {
-    outcome = OutcomeOf(files::FailureOf(Failure::Step::kLock, lockPath, status));
-  }
-  return outcome;
-}
-
-// Under the lock, before anything else, what a killed run of any mode may
-// have left goes: the temp of a restore (beside `target`, the file
-// aircraft.cfg names) and of a backup; and an earlier backup that a killed
-// --backup had set aside goes back in its place when nothing took it, else
-// it goes too. What cannot go stays, and fails the step that needs its place
-// for its own reason.
+// Once the lock is held (or the file system has none), before anything
+// else, what a killed run of any mode may have left goes: the temp of a
+// restore (beside `target`, the file aircraft.cfg names) and of a backup;
+// and an earlier backup that a killed --backup had set aside goes back in
+// its place when nothing took it, else it goes too. What cannot go stays,
+// and fails the step that needs its place for its own reason.
 void ClearLeftovers(const ConfigFileSet& files, FileOps& ops, const std::string& target) {
   ops.Delete(target + ".tmp");
   ops.Delete(BackupOf(files) + ".tmp");
@@ -137,6 +119,26 @@ void ClearLeftovers(const ConfigFileSet& files, FileOps& ops, const std::string&
   } else {
     ops.Delete(EarlierBackupOf(files));
   }
+}
+
+// Runs on one aircraft.cfg take turns: the lock is named after the file that
+// will be replaced (after links), so runs through links to one file share
+// it. Where the file system cannot lock, the run goes on without the lock.
+// Whichever way it goes on, a killed run's leftovers go first.
+MergeOutcome LockAircraft(const ConfigFileSet& files, FileOps& ops, int waitMs,
+                          std::unique_ptr<files::FileLock>* lock) {
+  std::string target;
+  if (!ops.ResolveLinks(files.AircraftCfgPath, &target).Ok()) target = files.AircraftCfgPath;
+  const std::string lockPath = target + ".lock";
+  const files::Status status = files::LockWithin(ops, lockPath, waitMs, lock);
+  MergeOutcome outcome;
+  if (status.Unsupported()) {
+    outcome.unlocked = files::FailureOf(Failure::Step::kLock, lockPath, status).Describe();
+  } else if (!status.Ok()) {
+    return OutcomeOf(files::FailureOf(Failure::Step::kLock, lockPath, status));
+  }
+  ClearLeftovers(files, ops, target);
+  return outcome;
 }
 
 // The copy of `in` that `out` is to hold, made durable; the failed outcome,
@@ -321,10 +323,8 @@ class Merger {
   }
 
   bool Lock() {
-    std::string target;
-    report_.outcome = LockAircraft(files_, ops_, options_.lockWaitMs, &lock_, &target);
+    report_.outcome = LockAircraft(files_, ops_, options_.lockWaitMs, &lock_);
     unlocked_ = report_.outcome.unlocked;
-    if (report_.outcome.Rebuilt()) ClearLeftovers(files_, ops_, target);
     return report_.outcome.Rebuilt();
   }
 
@@ -535,10 +535,8 @@ MergeOutcome RestoreBackup(const ConfigFileSet& files, FileOps& ops, int lockWai
   const MergeOutcome room = CheckPathRoom(files);
   if (!room.Rebuilt()) return room;
   std::unique_ptr<files::FileLock> lock;
-  std::string target;
-  const MergeOutcome locked = LockAircraft(files, ops, lockWaitMs, &lock, &target);
+  const MergeOutcome locked = LockAircraft(files, ops, lockWaitMs, &lock);
   if (!locked.Rebuilt()) return locked;
-  ClearLeftovers(files, ops, target);
   MergeOutcome outcome = PutBackBackup(files, ops);
   outcome.unlocked = locked.unlocked;
   return outcome;
