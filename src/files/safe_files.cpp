@@ -153,12 +153,21 @@ Failure CheckOwnReplaceable(FileOps& ops, const std::string& target) {
   return resolved != target ? Failure() : CheckReplaceable(ops, target, false);
 }
 
+namespace {
+
+// A plan's target as Commit() checks it: the file a link names, or the
+// program's own file, whose place a link may have taken.
+Failure CheckTarget(FileOps& ops, const std::string& target, bool followLinks,
+                    bool targetMustExist) {
+  return followLinks ? CheckReplaceable(ops, target, targetMustExist)
+                     : CheckOwnReplaceable(ops, target);
+}
+
+}  // namespace
+
 Failure Replacement::Commit(bool targetMustExist) {
   Failure failure = Ready();
-  if (failure.Ok()) {
-    failure = followLinks_ ? CheckReplaceable(ops_, target_, targetMustExist)
-                           : CheckOwnReplaceable(ops_, target_);
-  }
+  if (failure.Ok()) failure = CheckTarget(ops_, target_, followLinks_, targetMustExist);
   if (!failure.Ok()) return failure;
   const std::unique_ptr<File> file = std::move(out_);
   const Status replaced = file->Replace(target_);
@@ -205,8 +214,7 @@ Failure CheckReplacement(FileOps& ops, const Replacement::Plan& plan, bool targe
   Status status = TargetOf(ops, plan, &target);
   if (!status.Ok()) return FailureOf(Failure::Step::kResolve, plan.target, status);
   const std::string temp = TempOf(plan, target);
-  Failure failure = plan.followLinks ? CheckReplaceable(ops, target, targetMustExist)
-                                     : CheckOwnReplaceable(ops, target);
+  Failure failure = CheckTarget(ops, target, plan.followLinks, targetMustExist);
   if (failure.Ok()) failure = CheckLeftover(ops, temp);
   if (!failure.Ok()) return failure;
   status = ops.CheckWritable(temp);
