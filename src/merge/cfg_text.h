@@ -10,6 +10,7 @@
 namespace merge {
 
 // Blanks and tabs, which surround names and values.
+inline bool IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
 std::string_view TrimBlanks(std::string_view text);
 
 // ASCII letters in either case; enough for section and key names.

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "merge/cfg_text.h"
 #include "merge/merge_engine.h"
 
 namespace merge {
@@ -14,8 +15,6 @@ namespace {
 constexpr size_t kLiveryPrefixLength = 7;  // "fltsim."
 // A section name is read within this many bytes of its '['.
 constexpr size_t kMostNameBytes = 4096;
-
-bool IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
 
 // Goes through a text line by line (lines counted from 1), passing lines
 // over or copying them, in constant memory whatever their length.

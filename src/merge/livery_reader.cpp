@@ -18,8 +18,6 @@ constexpr size_t kNameKept = 40;
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr uint64_t kMostNumber = 2147483647;
 
-bool IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
-
 char Lower(char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte | 0x20) : byte; }
 
 // A number as the simulator reads one: decimal digits, leading zeros
