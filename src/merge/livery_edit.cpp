@@ -33,10 +33,13 @@ struct Place {
   uint64_t numberBegin = 0;  // its number, as its name line spells it
   uint64_t numberEnd = 0;
   std::string number;
-  bool first = true;         // only blank lines before it
-  uint64_t before = 0;       // just past the line end of the last line before it that is not blank
-  uint64_t beforeBreak = 0;  // where that line end begins
-  uint64_t after = 0;        // where the next section's name line begins, or the text ends
+  bool first = true;    // only blank lines before it
+  uint64_t before = 0;  // just past the line end of the last line before it that is not blank
+  // Where the line end begins that it would take with it, were it the
+  // text's last line without one: that of the last line before it that is
+  // not blank, or of the line before it when all are blank.
+  uint64_t breakBefore = 0;
+  uint64_t after = 0;  // where the next section's name line begins, or the text ends
 };
 
 // A line that is not blank, and what stands before it.
@@ -69,6 +72,8 @@ class LayoutScan {
   uint64_t TextEnd() const { return textEnd_; }
   // Whether the text's last line has its line end.
   bool EndsInLineBreak() const { return endsInBreak_; }
+  // Whether the text's last line, without its line end, ends in a CR.
+  bool EndsInCr() const { return endsInCr_; }
   // The line end of the file's first line; CR LF when no line has one.
   const std::string& LineBreak() const { return lineBreak_.empty() ? kCrLf : lineBreak_; }
   // The first line that begins with [General], as the merge finds it.
@@ -97,6 +102,7 @@ class LayoutScan {
   uint64_t textEnd_ = 0;
   bool cut_ = false;  // a Ctrl-Z ended the text
   bool endsInBreak_ = false;
+  bool endsInCr_ = false;
   std::string lineBreak_;
   TextLine stop_;
   TextLine lastSection_;
@@ -104,13 +110,15 @@ class LayoutScan {
   bool anyText_ = false;
   uint64_t lastTextEnd_ = 0;
   uint64_t lastTextBreak_ = 0;
+  uint64_t lastBreak_ = 0;  // where the last line's line end began
   // The line under way.
   uint64_t number_ = 1;
   uint64_t lineBegin_ = 0;
-  uint64_t blanks_ = 0;  // its leading blanks
-  bool leading_ = true;  // only blanks so far
-  bool lastCr_ = false;  // its last byte so far is a CR
-  std::string line_;     // its first bytes after the blanks, when it spans writes
+  uint64_t blanks_ = 0;    // its leading blanks
+  bool leading_ = true;    // only blanks so far
+  bool lastCr_ = false;    // its last byte so far is a CR
+  std::string line_;       // its first bytes after the blanks, when it spans writes
+  std::string withoutCr_;  // the line as read, when it holds a CR
 };
 
 const std::string LayoutScan::kCrLf = "\r\n";
@@ -165,8 +173,9 @@ void LayoutScan::Close() {
   if (!cut_) textEnd_ = offset_;
   endsInBreak_ = textEnd_ > textStart_;
   if (textEnd_ > lineBegin_) {
-    EndLine(line_, textEnd_, textEnd_);
     endsInBreak_ = false;
+    endsInCr_ = lastCr_;
+    EndLine(line_, textEnd_, textEnd_);
   }
   if (!placeEnded_) places_.back().after = textEnd_;
   placeEnded_ = true;
@@ -175,11 +184,17 @@ void LayoutScan::Close() {
 
 // `text` holds the line's first kLineKept bytes after its leading blanks;
 // its line end runs from `breakBegin` to `end`.
-void LayoutScan::EndLine(std::string_view text, uint64_t breakBegin, uint64_t end) {
-  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+void LayoutScan::EndLine(std::string_view raw, uint64_t breakBegin, uint64_t end) {
+  // Read as the merge's text mode reads it, every CR dropped.
+  std::string_view text = raw;
+  if (raw.find('\r') != std::string_view::npos) {
+    withoutCr_.assign(raw);
+    withoutCr_.erase(std::remove(withoutCr_.begin(), withoutCr_.end(), '\r'), withoutCr_.end());
+    text = withoutCr_;
+  }
   const std::string_view trimmed = TrimBlanks(text);
   const bool blank = trimmed.empty();
-  const bool section = !blank && text.front() == '[';
+  const bool section = !blank && trimmed.front() == '[';
   TextLine here{true, lineBegin_, number_, !anyText_, lastTextEnd_, std::string()};
   if (section) {
     here.name = std::string(trimmed.substr(0, trimmed.find(']') + 1).substr(0, 40));
@@ -193,7 +208,7 @@ void LayoutScan::EndLine(std::string_view text, uint64_t breakBegin, uint64_t en
   const size_t kept = reader_.Liveries().size();
   reader_.Line(number_, text, lineBegin_, end);
   if (reader_.Liveries().size() > kept) {
-    places_.push_back(PlaceOf(text));
+    places_.push_back(PlaceOf(raw));
     placeEnded_ = false;
   }
   if (section && !reader_.InLivery() && !other_.seen) other_ = here;
@@ -202,6 +217,7 @@ void LayoutScan::EndLine(std::string_view text, uint64_t breakBegin, uint64_t en
     lastTextEnd_ = end;
     lastTextBreak_ = breakBegin;
   }
+  lastBreak_ = breakBegin;
   if (lineBreak_.empty() && end > breakBegin) lineBreak_ = end - breakBegin == 2 ? "\r\n" : "\n";
   ++number_;
   lineBegin_ = end;
@@ -211,24 +227,33 @@ void LayoutScan::EndLine(std::string_view text, uint64_t breakBegin, uint64_t en
   line_.clear();
 }
 
-// The place of a livery whose name line is `text` (from its '['), which the
-// reader found to be one: its number runs from after "fltsim." to the ']',
-// blanks around it not counted.
-Place LayoutScan::PlaceOf(std::string_view text) const {
+// The place of a livery whose name line is `raw` (its bytes after the
+// leading blanks), which the reader found to be one: its number runs from
+// after "fltsim." to the ']', blanks around it not counted, CRs not read.
+Place LayoutScan::PlaceOf(std::string_view raw) const {
   Place place;
   place.first = !anyText_;
   place.before = lastTextEnd_;
-  place.beforeBreak = lastTextBreak_;
-  const size_t open =
-      static_cast<size_t>(std::find_if_not(text.begin() + 1, text.end(), IsBlank) - text.begin());
+  place.breakBefore = anyText_ ? lastTextBreak_ : number_ > 1 ? lastBreak_ : lineBegin_;
+  std::string text;        // as read, up to the ']'
+  std::vector<size_t> at;  // where each of its bytes stands in `raw`
+  for (size_t i = 0; i < raw.size() && (text.empty() || text.back() != ']'); ++i) {
+    if (raw[i] == '\r') continue;
+    text += raw[i];
+    at.push_back(i);
+  }
+  const size_t open = static_cast<size_t>(
+      std::find_if_not(text.begin() + static_cast<std::ptrdiff_t>(text.find('[')) + 1, text.end(),
+                       IsBlank) -
+      text.begin());
   const size_t numberBegin = open + kLiveryPrefixLength;
-  size_t numberEnd = text.find(']');
+  size_t numberEnd = text.size() - 1;  // at the ']'
   while (numberEnd > numberBegin && IsBlank(text[numberEnd - 1])) --numberEnd;
-  const uint64_t textBegin = lineBegin_ + blanks_;
   numberEnd = std::max(numberBegin, numberEnd);
-  place.numberBegin = textBegin + numberBegin;
-  place.numberEnd = textBegin + numberEnd;
-  place.number = std::string(text.substr(numberBegin, numberEnd - numberBegin));
+  const uint64_t rawBegin = lineBegin_ + blanks_;
+  place.numberBegin = rawBegin + at[numberBegin];
+  place.numberEnd = rawBegin + (numberEnd > numberBegin ? at[numberEnd - 1] + 1 : at[numberBegin]);
+  place.number = text.substr(numberBegin, numberEnd - numberBegin);
   return place;
 }
 
@@ -387,16 +412,24 @@ class SplicedCopy {
 };
 
 // A section's bytes as aircraft.cfg is to hold them: its lines with the
-// file's line ends (the last one only with `lastBreak`).
+// file's line ends (the last one only with `lastBreak`). The CRs that the
+// simulator never reads go, with the line ends they were part of, so that no
+// line reads otherwise where the line ends differ; and so do the lines at
+// the end that are blank now.
 std::string WithLineBreaks(std::string_view bytes, const std::string& lineBreak, bool lastBreak) {
-  std::string text;
+  std::vector<std::string> lines;
   while (!bytes.empty()) {
     const size_t lf = bytes.find('\n');
-    std::string_view line = bytes.substr(0, lf);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    text.append(line);
+    std::string line(bytes.substr(0, lf));
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    lines.push_back(std::move(line));
     bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
-    if (!bytes.empty() || lastBreak) text += lineBreak;
+  }
+  while (!lines.empty() && TrimBlanks(lines.back()).empty()) lines.pop_back();
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    text.append(lines[i]);
+    if (i + 1 < lines.size() || lastBreak) text += lineBreak;
   }
   return text;
 }
@@ -421,18 +454,17 @@ struct Section {
   }
 };
 
-// The liveries of aircraft.cfg that have the title of `livery`, as the
-// check compares titles.
-std::vector<size_t> WithTitle(const Aircraft& aircraft, const std::string& titleText) {
-  const std::string folded = FoldCase(titleText);
-  const uint64_t key = Fingerprint(folded);
+// A title as --add and --remove find a livery by it: as the check compares
+// titles, without regard to case, and blanks around it (even inside quotes)
+// no part of it.
+std::string TitleKey(std::string_view titleText) { return FoldCase(TrimBlanks(titleText)); }
+
+// The liveries of aircraft.cfg with the title `key`.
+std::vector<size_t> WithTitle(const Aircraft& aircraft, const std::string& key) {
   std::vector<size_t> found;
   const std::vector<Livery>& liveries = aircraft.scan.Liveries();
   for (size_t i = 0; i < liveries.size(); ++i) {
-    const Livery& livery = liveries[i];
-    if (livery.hasTitle && livery.titleKey == key && FoldCase(livery.titleText) == folded) {
-      found.push_back(i);
-    }
+    if (liveries[i].hasTitle && TitleKey(liveries[i].titleText) == key) found.push_back(i);
   }
   return found;
 }
@@ -637,10 +669,10 @@ MergeOutcome ReadLiveryFile(files::FileOps& ops, const std::string& path, Livery
     const Place& place = scan.Places()[i];
     const std::string at = At(path, livery.line);
     const std::string name = "[" + livery.section + "]";
-    if (!livery.hasTitle || livery.titleText.empty()) {
+    if (!livery.hasTitle || TitleKey(livery.titleText).empty()) {
       return Refused(at, name + " has no title, by which the livery is known");
     }
-    if (!titles.insert(FoldCase(livery.titleText)).second) {
+    if (!titles.insert(TitleKey(livery.titleText)).second) {
       return Refused(at, name + " " + Quoted(livery) + " has the title of a section before it");
     }
     const std::string_view bytes(file->bytes);
@@ -655,7 +687,7 @@ MergeOutcome ReadLiveryFile(files::FileOps& ops, const std::string& path, Livery
 struct Insertion {
   uint64_t at = 0;
   bool afterText = false;     // a line that is not blank stands before `at`
-  bool unterminated = false;  // ... and is the text's last line, without its line end
+  bool unterminated = false;  // the text's last line, without its line end, ends at `at`
   bool blankLine = true;      // a blank line between sections
 };
 
@@ -686,8 +718,8 @@ Insertion InsertionOf(const LayoutScan& scan) {
   }
   insertion.afterText = scan.AnyText();
   insertion.at = scan.AnyText() ? scan.LastTextEnd() : scan.TextEnd();
-  insertion.unterminated =
-      scan.AnyText() && insertion.at == scan.TextEnd() && !scan.EndsInLineBreak();
+  insertion.unterminated = insertion.at == scan.TextEnd() && scan.TextEnd() > scan.TextStart() &&
+                           !scan.EndsInLineBreak();
   if (scan.LastSection().seen) insertion.blankLine = scan.LastSection().BlankBefore();
   return insertion;
 }
@@ -705,7 +737,8 @@ Splice AddingSplice(const std::vector<std::string>& sections, const Insertion& i
   splice.from = splice.to = insertion.at;
   std::string& text = splice.text;
   for (size_t i = 0; i < sections.size(); ++i) {
-    if (insertion.unterminated) text += lineBreak;
+    // A CR that ends the last line stays its own, not the start of a CR LF.
+    if (insertion.unterminated) text += i == 0 && scan.EndsInCr() ? "\r\n" : lineBreak;
     if (insertion.afterText || i > 0) text += blank;
     starts->push_back(text.size());
     text += sections[i];
@@ -747,7 +780,8 @@ EditReport AddLiveries(const ConfigFileSet& files, const std::string& liveryPath
   std::vector<std::string> added;
   std::vector<size_t> addedChanges;
   for (const Section& section : source.sections) {
-    const std::vector<size_t> found = WithTitle(editor.aircraft(), section.livery->titleText);
+    const std::vector<size_t> found =
+        WithTitle(editor.aircraft(), TitleKey(section.livery->titleText));
     if (found.size() > 1) {
       editor.report().outcome =
           NotOneWithTitle(files, editor.aircraft(), found, section.livery->title);
@@ -780,6 +814,13 @@ EditReport AddLiveries(const ConfigFileSet& files, const std::string& liveryPath
     change.section = section.Name(number);
     plan.Add(change, {plan.splices.size() - 1, 0});
   }
+  // What is added must still be found by the next --add and --remove.
+  if (scan.Liveries().size() + added.size() > kMostLiveries) {
+    editor.report().outcome = Refused(
+        files.AircraftCfgPath, "would hold more livery sections than --add and --remove read (" +
+                                   std::to_string(kMostLiveries) + ")");
+    return std::move(editor.report());
+  }
   if (!added.empty()) {
     std::vector<size_t> starts;
     plan.splices.push_back(AddingSplice(added, InsertionOf(scan), scan, &starts));
@@ -802,7 +843,11 @@ EditReport RemoveLivery(const ConfigFileSet& files, const std::string& title, fi
   if (!editor.Start()) return std::move(editor.report());
   const LayoutScan& scan = editor.aircraft().scan;
   const std::string wanted = TextOf(TrimBlanks(title));
-  const std::vector<size_t> found = WithTitle(editor.aircraft(), wanted);
+  if (TitleKey(wanted).empty()) {
+    editor.report().outcome = Refused(files.AircraftCfgPath, "no title was given to remove");
+    return std::move(editor.report());
+  }
+  const std::vector<size_t> found = WithTitle(editor.aircraft(), TitleKey(wanted));
   if (found.size() != 1) {
     editor.report().outcome = NotOneWithTitle(files, editor.aircraft(), found, wanted);
     return std::move(editor.report());
@@ -811,13 +856,12 @@ EditReport RemoveLivery(const ConfigFileSet& files, const std::string& title, fi
   const Place& place = scan.Places()[found[0]];
   Plan plan;
   Splice& removal = plan.splices.emplace_back();
-  // Its lines and the blank ones that set it apart from the text before it
-  // (from that text's line end when it was the last line, without one); at
-  // the text's start, the blank ones after it.
-  removal.from = place.first                                             ? gone.begin
-                 : gone.end == scan.TextEnd() && !scan.EndsInLineBreak() ? place.beforeBreak
-                                                                         : place.before;
-  removal.to = place.first ? place.after : gone.end;
+  // Its lines and the blank ones that set it apart from the text before it;
+  // at the text's start, the blank ones after it; as the text's last line,
+  // without its line end, from the line end before it.
+  const bool endsText = gone.end == scan.TextEnd() && !scan.EndsInLineBreak();
+  removal.from = endsText ? place.breakBefore : place.first ? gone.begin : place.before;
+  removal.to = place.first && !endsText ? place.after : gone.end;
   LiveryChange change;
   change.kind = LiveryChange::Kind::kRemoved;
   change.line = gone.line;
