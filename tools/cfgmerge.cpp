@@ -189,15 +189,17 @@ int SetMode(Options& options, Mode mode) {
 int SetModeWithArgument(Options& options, Mode mode, const std::string* given, int argc,
                         char** argv, int* i) {
   const std::string option = OptionOf(mode);
-  const bool missing =
-      given == nullptr ? *i + 1 >= argc || argv[*i + 1][0] == '\0' : given->empty();
-  if (missing)
+  std::string following;
+  if (given == nullptr && *i + 1 < argc) given = &(following = argv[++*i]);
+  // A title of blanks is none.
+  const char* const blanks = mode == Mode::kAdd ? "" : " \t";
+  if (given == nullptr || given->find_first_not_of(blanks) == std::string::npos) {
     return UsageError(option + (mode == Mode::kAdd ? " needs a livery file" : " needs a title"));
-  const std::string argument = given != nullptr ? *given : std::string(argv[++*i]);
+  }
   if (const int status = SetMode(options, mode)) return status;
   std::string& value = mode == Mode::kAdd ? options.livery : options.title;
-  if (!value.empty() && value != argument) return UsageError(option + " can be given once");
-  value = argument;
+  if (!value.empty() && value != *given) return UsageError(option + " can be given once");
+  value = *given;
   return 0;
 }
 
