@@ -21,10 +21,20 @@ bytes() {
 # put FILE TEXT: FILE holds TEXT's bytes.
 put() { bytes "$2" >"$1"; }
 
-# make_plane TEXT: a fresh aircraft folder $plane whose aircraft.cfg is
-# TEXT (@FILE: FILE's bytes), with a texture.a folder beside it; its bytes
-# are kept in $before.
+# file_id FILE: which file FILE is and when it was last written: a file that
+# is replaced or written shows another.
+file_id() { stat -c '%i %y' "$1"; }
+
+# keep_before: $plane/aircraft.cfg as it is now: its bytes in $before, and
+# its file_id.
 before=$E2E_TMP/before.cfg
+keep_before() {
+  cp "$plane/aircraft.cfg" "$before"
+  before_id=$(file_id "$plane/aircraft.cfg")
+}
+
+# make_plane TEXT: a fresh aircraft folder $plane whose aircraft.cfg is
+# TEXT (@FILE: FILE's bytes), with a texture.a folder beside it (keep_before).
 make_plane() {
   plane=$E2E_TMP/plane
   rm -rf "$plane"
@@ -34,12 +44,8 @@ make_plane() {
   else
     put "$plane/aircraft.cfg" "$1"
   fi
-  cp "$plane/aircraft.cfg" "$before"
+  keep_before
 }
-
-# file_id FILE: which file FILE is and when it was last written: a file that
-# is replaced or written shows another.
-file_id() { stat -c '%i %y' "$1"; }
 
 # no_leftovers WHAT [DIR]: neither the temp nor the lock is left in DIR.
 no_leftovers() {
@@ -48,9 +54,11 @@ no_leftovers() {
     fail "$1: left behind: $(ls "$dir")"
 }
 
-# unchanged WHAT: aircraft.cfg holds the bytes it had, and nothing is left.
+# unchanged WHAT: aircraft.cfg is the file it was (keep_before), unwritten,
+# and nothing is left.
 unchanged() {
   cmp -s "$plane/aircraft.cfg" "$before" || fail "$1: aircraft.cfg changed"
+  [[ $(file_id "$plane/aircraft.cfg") == "$before_id" ]] || fail "$1: aircraft.cfg was written"
   no_leftovers "$1"
 }
 
@@ -227,6 +235,24 @@ for order in "A B" "B A"; do
   cmp -s "$plane/aircraft.cfg" "$examples/aircraft.cfg" || fail "examples, added A, B, removed $order: not the example's bytes"
   no_leftovers "examples, removed $order"
 done
+# Both packages at once: the runs take turns, and both liveries are in, in
+# either order, whole.
+with_packages "${b_text/fltsim.4/fltsim.3}\\r\\n${a_text/fltsim.3/fltsim.4}" >"$E2E_TMP/with-b-a.cfg"
+for pair in 1 2 3; do
+  fresh_folder
+  mkdir "$plane/texture.polar" "$plane/texture.night"
+  (cd "$plane" && run --add ../a.cfg) >"$E2E_TMP/a.out" 2>&1 &
+  first=$!
+  (cd "$plane" && run --add ../b.cfg) >"$E2E_TMP/b.out" 2>&1 &
+  second=$!
+  a=0 b=0
+  wait "$first" || a=$?
+  wait "$second" || b=$?
+  ((a == 0 && b == 0)) || fail "pair $pair: exit statuses $a and $b ($(cat "$E2E_TMP/a.out" "$E2E_TMP/b.out"))"
+  cmp -s "$plane/aircraft.cfg" "$E2E_TMP/with-a-b.cfg" || cmp -s "$plane/aircraft.cfg" "$E2E_TMP/with-b-a.cfg" ||
+    fail "pair $pair: aircraft.cfg holds neither both packages in turn"
+  no_leftovers "pair $pair"
+done
 
 # A livery of the example removed: the blank line before it goes, the one
 # above moves down; as --dry-run foretells, line for line.
@@ -236,7 +262,7 @@ coastwatch=$(grep -n '^\[fltsim.2\]' "$examples/aircraft.cfg" | cut -d: -f1)
 awk -v from=$((nordvik - 1)) -v to=$((coastwatch - 2)) \
   'NR < from || NR > to { sub(/^\[fltsim\.2\]/, "[fltsim.1]"); print }' "$examples/aircraft.cfg" \
   >"$E2E_TMP/without-nordvik.cfg"
-cp "$plane/aircraft.cfg" "$before"
+keep_before
 run_in "$plane" --remove "Halvard HV-24 Skylark Nordvik Air" --dry-run
 expect_status 0 "examples, --remove --dry-run"
 expect_out "examples, --remove --dry-run" "aircraft.cfg:$nordvik: would remove [fltsim.1] \"Halvard HV-24 Skylark Nordvik Air\"
@@ -255,7 +281,7 @@ no_leftovers "examples, --remove --verbose"
 newer_dir=$examples/newer-generation
 rm -rf "$E2E_TMP/newer" && cp -r "$newer_dir" "$E2E_TMP/newer"
 plane=$E2E_TMP/newer
-cp "$plane/aircraft.cfg" "$before"
+keep_before
 put "$E2E_TMP/c.cfg" '[FLTSIM.0]\ntitle = "Halvard HV-30 Tern Polar" ; new\ntexture = "factory"\n\n[FLTSIM.1]\ntitle = "halvard hv-30 tern nordvik air"\ntexture = "nordvik"\n'
 last=$(wc -l <"$newer_dir/aircraft.cfg")
 nordvik=$(grep -n '^\[FLTSIM.1\]' "$newer_dir/aircraft.cfg" | cut -d: -f1)
