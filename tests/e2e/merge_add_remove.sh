@@ -557,9 +557,15 @@ if ! $windows; then
   expect_bytes "--add through a link" "$E2E_TMP/store/shared.cfg" "$older_head\\r\\n$(polar_at 2)\\r\\n$general"
   no_leftovers "--add through a link"
   no_leftovers "--add through a link" "$E2E_TMP/store"
-  run_in "$plane" --remove Polar
-  expect_status 0 "--remove through a link"
-  [[ -L $plane/aircraft.cfg ]] || fail "--remove through a link: aircraft.cfg is no longer the link"
+  # A second folder whose aircraft.cfg links to the same file: one remove.
+  rm -rf "$E2E_TMP/plane2" && mkdir "$E2E_TMP/plane2"
+  ln -s ../store/shared.cfg "$E2E_TMP/plane2/aircraft.cfg"
+  run_in "$E2E_TMP" --remove Polar plane plane2
+  expect_status 0 "--remove through two links to one file"
+  [[ $err == "cfgmerge: plane2/aircraft.cfg: the same file as plane/aircraft.cfg, handled once" ]] ||
+    fail "--remove through two links to one file: stderr '$err'"
+  [[ -L $plane/aircraft.cfg && -L $E2E_TMP/plane2/aircraft.cfg ]] ||
+    fail "--remove through a link: aircraft.cfg is no longer the link"
   cmp -s "$E2E_TMP/store/shared.cfg" "$before" || fail "--remove through a link: not the old bytes"
   no_leftovers "--remove through a link" "$E2E_TMP/store"
 fi
