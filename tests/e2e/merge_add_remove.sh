@@ -385,7 +385,7 @@ refused "aircraft.cfg with two liveries of the title, --remove" \
   --remove POLAR
 refused "no livery of the title" "$older" "" 'cfgmerge: aircraft.cfg: holds no livery titled "Charlie"' \
   --remove Charlie
-refused "a title the livery holds only in part" "$older" "" 'cfgmerge: aircraft.cfg: holds no livery titled "Brav"' \
+refused "a title that is only the start of one" "$older" "" 'cfgmerge: aircraft.cfg: holds no livery titled "Brav"' \
   --remove ' Brav '
 # The bounds: a livery file of 1 MiB is taken, one byte more is not; so are
 # 1024 livery sections, in the livery file or in aircraft.cfg, and not 1025.
