@@ -7,6 +7,9 @@ set_tests_properties(cfgmerge_e2e PROPERTIES TIMEOUT 300)
 add_test(NAME cfgmerge_liveries
   COMMAND bash ${merge_e2e}/merge_liveries.sh $<TARGET_FILE:cfgmerge> ${PROJECT_SOURCE_DIR}/examples)
 set_tests_properties(cfgmerge_liveries PROPERTIES TIMEOUT 300)
+add_test(NAME cfgmerge_add_remove
+  COMMAND bash ${merge_e2e}/merge_add_remove.sh $<TARGET_FILE:cfgmerge> ${PROJECT_SOURCE_DIR}/examples)
+set_tests_properties(cfgmerge_add_remove PROPERTIES TIMEOUT 300)
 # Another run holding the lock, taken as cfgmerge takes it.
 add_executable(hold_lock e2e/hold_lock.cpp)
 target_link_libraries(hold_lock PRIVATE osterlin_files osterlin_options)

@@ -7,7 +7,8 @@
 # case also checks what any run must leave: with status 0 the mode's result,
 # with 1 aircraft.cfg and aircraft.cfg.bak byte for byte as they were; never
 # a temp or a lock file of its own; and never "held by another program",
-# since nothing here holds a lock.
+# since nothing here holds a lock. The livery modes add a livery file's
+# livery (--add LIVERY) and remove one of the example's (--remove TITLE).
 #   access_windows.sh CFGMERGE.EXE HOLD_OPEN.EXE EXAMPLES_DIR
 usage="usage: access_windows.sh CFGMERGE.EXE HOLD_OPEN.EXE EXAMPLES_DIR"
 cfgmerge=${1:?$usage}
@@ -20,7 +21,8 @@ source "$(dirname "$0")/gui_windows_lib.sh"
 #   NAME     what the case is
 #   SETUP    a setup_* function below and its arguments
 #   MODE     merge, or the options cfgmerge is given (--backup, --restore,
-#            --dry-run, --check, or more than one)
+#            --dry-run, --check, --add LIVERY, --remove TITLE, or more than
+#            one); LIVERY stands for the livery file, TITLE for the title
 #   STATUS   the exit status it must end with
 #   MESSAGE  a pattern its stderr must match (empty: anything); a bash glob
 #            as [[ == ]] takes it, so with extglob's forms: "*(" is one
@@ -35,34 +37,57 @@ long folder at the limit | long_folder 0 | --backup | 0 |
 long folder at the limit | long_folder 0 | --restore | 0 |
 long folder at the limit | long_folder 0 | --dry-run | 0 |
 long folder at the limit | long_folder 0 | --check | 0 |
+long folder at the limit | long_folder 0 | --add LIVERY | 0 |
+long folder at the limit | long_folder 0 | --add LIVERY --dry-run | 0 |
+long folder at the limit | long_folder 0 | --remove TITLE | 0 |
 long folder past the limit | long_folder 1 | merge | 1 | $too_long
 long folder past the limit | long_folder 1 | --backup | 1 | $too_long
 long folder past the limit | long_folder 1 | --restore | 1 | $too_long
 long folder past the limit | long_folder 1 | --dry-run | 1 | $too_long
 long folder past the limit | long_folder 1 | --check | 1 | $too_long
+long folder past the limit | long_folder 1 | --add LIVERY | 1 | $too_long
+long folder past the limit | long_folder 1 | --add LIVERY --dry-run | 1 | $too_long
+long folder past the limit | long_folder 1 | --remove TITLE | 1 | $too_long
 a folder that cannot be written | unwritable_folder | merge | 1 | $denied
 a folder that cannot be written | unwritable_folder | --backup | 1 | $denied
 a folder that cannot be written | unwritable_folder | --restore | 1 | $denied
 a folder that cannot be written | unwritable_folder | --dry-run | 1 | cfgmerge: would fail: *core_tmp.cfg: could not be created (Access denied)
 a folder that cannot be written | unwritable_folder | --check | 0 |
+a folder that cannot be written | unwritable_folder | --add LIVERY | 1 | $denied
+a folder that cannot be written | unwritable_folder | --add LIVERY --dry-run | 1 | cfgmerge: would fail: *aircraft.cfg.tmp: could not be created (Access denied)
+a folder that cannot be written | unwritable_folder | --remove TITLE | 1 | $denied
 a stale lock file | stale_lock file | merge | 0 |
 a stale lock file, hidden | stale_lock hidden | merge | 0 |
 a stale lock file, read-only | stale_lock read-only | merge | 0 |
 a stale lock file, read-only | stale_lock read-only | --backup | 0 |
 a stale lock file, read-only | stale_lock read-only | --restore | 0 |
 a stale lock file, read-only | stale_lock read-only | --dry-run | 0 |
+a stale lock file, read-only | stale_lock read-only | --add LIVERY | 0 |
+a stale lock file, read-only | stale_lock read-only | --add LIVERY --dry-run | 0 |
+a stale lock file, read-only | stale_lock read-only | --remove TITLE | 0 |
 a stale lock file of another user | stale_lock other-user | merge | 1 | *aircraft.cfg.lock: could not be locked (Access denied)
+a stale lock file of another user | stale_lock other-user | --add LIVERY | 1 | *aircraft.cfg.lock: could not be locked (Access denied)
+a stale lock file of another user | stale_lock other-user | --remove TITLE | 1 | *aircraft.cfg.lock: could not be locked (Access denied)
 an empty folder where the lock goes | stale_lock folder | merge | 0 |
 a folder with a file where the lock goes | stale_lock full-folder | merge | 1 | *aircraft.cfg.lock: could not be locked (a folder that is not empty is in the way)
+a folder with a file where the lock goes | stale_lock full-folder | --remove TITLE | 1 | *aircraft.cfg.lock: could not be locked (a folder that is not empty is in the way)
 aircraft.cfg read-only | readonly_aircraft | merge | 1 | *aircraft.cfg: is read-only
 aircraft.cfg read-only | readonly_aircraft | --backup | 1 | *aircraft.cfg: is read-only
 aircraft.cfg read-only | readonly_aircraft | --restore | 1 | *aircraft.cfg: is read-only
 aircraft.cfg read-only | readonly_aircraft | --dry-run | 1 | *would fail: *read-only*
+aircraft.cfg read-only | readonly_aircraft | --add LIVERY | 1 | *aircraft.cfg: is read-only
+aircraft.cfg read-only | readonly_aircraft | --add LIVERY --dry-run | 1 | *would fail: *aircraft.cfg: is read-only
+aircraft.cfg read-only | readonly_aircraft | --remove TITLE | 1 | *aircraft.cfg: is read-only
 aircraft.cfg.bak read-only | readonly_backup | --backup | 1 | *aircraft.cfg.bak: is read-only
 aircraft.cfg.bak read-only | readonly_backup | --backup --dry-run | 1 | *would fail: *aircraft.cfg.bak: is read-only
+aircraft.cfg.bak read-only | readonly_backup | --add LIVERY | 0 |
 core.cfg missing | no_core | merge | 1 | *core.cfg*
 core.cfg missing | no_core | --backup | 1 | *core.cfg*
 core.cfg missing | no_core | --dry-run | 1 | *core.cfg*
+core.cfg missing | no_core | --add LIVERY | 0 |
+core.cfg missing | no_core | --remove TITLE | 0 |
+a livery file that cannot be read | unreadable_livery | --add LIVERY | 1 | cfgmerge: *livery.cfg: could not be opened (Access denied)
+a livery file that cannot be read | unreadable_livery | --add LIVERY --dry-run | 1 | cfgmerge: would fail: *livery.cfg: could not be opened (Access denied)
 aircraft.cfg held, sharing read, write and delete | held rwd | merge | 1 | *aircraft.cfg: could not be replaced (*)
 aircraft.cfg held, sharing read and write | held rw | merge | 1 | *aircraft.cfg: could not be replaced (*)
 aircraft.cfg held, sharing read | held r | merge | 1 | *aircraft.cfg: could not be replaced (*)
@@ -75,9 +100,20 @@ aircraft.cfg held, sharing read and write | held rw | --dry-run | 1 | cfgmerge: 
 aircraft.cfg held, sharing nothing | held none | --dry-run | 1 | cfgmerge: would fail: *
 aircraft.cfg held, sharing read and write | held rw | --check | 0 |
 aircraft.cfg held, sharing nothing | held none | --check | 1 | *aircraft.cfg*
+aircraft.cfg held, sharing read, write and delete | held rwd | --add LIVERY | 1 | *aircraft.cfg: could not be replaced (*)
+aircraft.cfg held, sharing read and write | held rw | --add LIVERY | 1 | *aircraft.cfg: could not be replaced (*)
+aircraft.cfg held, sharing read | held r | --add LIVERY | 1 | *aircraft.cfg: could not be replaced (*)
+aircraft.cfg held, sharing nothing | held none | --add LIVERY | 1 | *aircraft.cfg*
+aircraft.cfg held, sharing read and write | held rw | --add LIVERY --dry-run | 1 | cfgmerge: would fail: *
+aircraft.cfg held, sharing nothing | held none | --add LIVERY --dry-run | 1 | cfgmerge: would fail: *
+aircraft.cfg held, sharing read, write and delete | held rwd | --remove TITLE | 1 | *aircraft.cfg: could not be replaced (*)
+aircraft.cfg held, sharing read | held r | --remove TITLE | 1 | *aircraft.cfg: could not be replaced (*)
+aircraft.cfg held, sharing nothing | held none | --remove TITLE | 1 | *aircraft.cfg*
 aircraft.cfg.bak held, sharing read and write | held rw aircraft.cfg.bak | --backup | 1 | *aircraft.cfg.bak*
 aircraft.cfg.bak held, sharing nothing | held none aircraft.cfg.bak | --backup | 1 | *aircraft.cfg.bak*
 aircraft.cfg.bak held, sharing nothing | held none aircraft.cfg.bak | --restore | 1 | *aircraft.cfg.bak*
+aircraft.cfg.bak held, sharing nothing | held none aircraft.cfg.bak | --add LIVERY | 0 |
+aircraft.cfg.bak held, sharing nothing | held none aircraft.cfg.bak | --remove TITLE | 0 |
 EOF
 
 new_user_prefix
@@ -92,6 +128,24 @@ expected=$E2E_TMP/expected.cfg
 awk '/^\[General\]/ { exit } { print }' "$examples/aircraft.cfg" >"$expected"
 cat "$examples/core.cfg" >>"$expected"
 printf '[fltsim.0]\r\ntitle=an earlier install\r\n' >"$E2E_TMP/earlier.bak"
+
+# The livery file, where the user may read it, and what --add makes of the
+# example: the livery after its last one, set apart by a blank line as the
+# example sets them apart. What --remove of its second livery makes: that
+# livery and the blank line before it gone, the third numbered 1.
+printf '[fltsim.8]\ntitle=Access Test Livery\natc_id=N8\n' >"$E2E_TMP/bin/livery.cfg"
+added=$E2E_TMP/added.cfg
+awk '/^\[General\]/ && !done { printf "[fltsim.3]\r\ntitle=Access Test Livery\r\natc_id=N8\r\n\r\n"; done = 1 } { print }' \
+  "$examples/aircraft.cfg" >"$added"
+title="Halvard HV-24 Skylark Nordvik Air"
+removed=$E2E_TMP/removed.cfg
+awk '/^\[fltsim\.1\]/ { skip = 1; held = "" }
+  /^\[fltsim\.2\]/ { skip = 0; sub(/^\[fltsim\.2\]/, "[fltsim.1]") }
+  /^\r?$/ { held = held $0 "\n"; next }
+  skip { held = ""; next }
+  { printf "%s", held; held = ""; print }
+  END { printf "%s", held }' "$examples/aircraft.cfg" >"$removed"
+[[ $(grep -c '^\[fltsim' "$removed") == 2 ]] || fail "the example does not have the liveries this test removes"
 
 # make_plane DIR: the example aircraft folder at DIR, with an earlier backup,
 # all of it the user's; sets plane.
@@ -118,6 +172,12 @@ setup_unwritable_folder() {
 }
 setup_readonly_aircraft() { chmod a-w "$plane/aircraft.cfg"; }
 setup_no_core() { rm "$plane/core.cfg"; }
+setup_unreadable_livery() {
+  livery=$E2E_TMP/secret$row/livery.cfg
+  mkdir -p "$(dirname "$livery")"
+  cp "$E2E_TMP/bin/livery.cfg" "$livery"
+  chmod 600 "$livery"
+}
 setup_readonly_backup() { chmod a-w "$plane/aircraft.cfg.bak"; }
 setup_stale_lock() {  # file, hidden, read-only, other-user, folder or full-folder
   local lock=$plane/aircraft.cfg.lock
@@ -171,6 +231,8 @@ check_result() {
       merge) aircraft=$expected ;;
       --backup) aircraft=$expected backup=$before/aircraft.cfg ;;
       --restore) aircraft=$before/aircraft.cfg.bak backup="" ;;
+      "--add LIVERY") aircraft=$added ;;
+      "--remove TITLE") aircraft=$removed ;;
     esac
   fi
   same_bytes "$plane/aircraft.cfg" "$aircraft" || fail "$what: aircraft.cfg is not what it must be"
@@ -183,7 +245,7 @@ check_result() {
   # A stale lock goes with the first run that changes the folder; other
   # runs leave it as they found it.
   local changes=false
-  [[ $status == 0 && $mode != --dry-run && $mode != --check ]] && changes=true
+  [[ $status == 0 && $mode != *--dry-run* && $mode != --check ]] && changes=true
   [[ $setup == stale_lock* && $changes == false ]] || [[ ! -e $plane/aircraft.cfg.lock ]] ||
     fail "$what: aircraft.cfg.lock left behind"
 }
@@ -198,13 +260,20 @@ trim() {
 # test when the case does not hold.
 run_case() {
   make_plane "$E2E_TMP/plane$row"
+  livery=$E2E_TMP/bin/livery.cfg
   # shellcheck disable=SC2086  # the setup's name and its arguments
   setup_$setup
   before=$E2E_TMP/before$row
   mkdir -p "$before"
   cp "$plane/aircraft.cfg" "$plane/aircraft.cfg.bak" "$before/"
-  local args=()
+  local args=() i
   [[ $mode == merge ]] || read -ra args <<<"$mode"
+  for i in "${!args[@]}"; do
+    case ${args[i]} in
+      LIVERY) args[i]=$(windows_path "$livery") ;;
+      TITLE) args[i]=$title ;;
+    esac
+  done
   status=0
   wine_as_user "$cfgmerge" "${args[@]}" "$(windows_path "$plane")" >"$E2E_TMP/out" 2>"$E2E_TMP/err" ||
     status=$?

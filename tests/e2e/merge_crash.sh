@@ -2,7 +2,9 @@
 # Crash test: cfgmerge merging a large aircraft.cfg is killed (SIGKILL) at
 # random moments, many times; after every kill aircraft.cfg must be byte for
 # byte its old text or the new one, never a mix, a cut or an empty file. Then
-# the same with --backup, whose backup must never be newer than aircraft.cfg.
+# the same with --backup, whose backup must never be newer than aircraft.cfg,
+# and with --add and --remove of one livery on a large aircraft.cfg of few
+# but long livery sections.
 #   merge_crash.sh CFGMERGE [ROUNDS]
 source "$(dirname "$0")/lib.sh"
 cfgmerge=${1:?usage: merge_crash.sh CFGMERGE [ROUNDS]}
@@ -58,41 +60,75 @@ check_backup() {
   fi
 }
 
-# crash_rounds CHECK [OPTION]: kills cfgmerge OPTION at random moments within
-# a run's time, at least `rounds` times, and more (within a bound) until
-# enough kills have landed inside a run, however the machine's load changes
-# run times; CHECK looks at the files after each kill.
+# crash_rounds CHECK WANT [ARG...]: kills `cfgmerge ARG... FOLDER` at random
+# moments within a run's time, at least `rounds` times, and more (within a
+# bound) until enough kills have landed inside a run, however the machine's
+# load changes run times; CHECK looks at the files after each kill. The new
+# text is what a whole run writes, which must be the file WANT when one is
+# named.
 crash_rounds() {
-  local check=$1 option=${2:-} run_ns= took start delay_ns pid status round killed=0 attempt
+  local check=$1 want=$2 run_ns= took start delay_ns pid status round killed=0 attempt
+  shift 2
+  local args=("$@") option=${*:-merge}
   # Whole runs give the new text and the time a run takes (the quickest of
   # three, so that the kill moments below fall inside runs).
   for attempt in 1 2 3; do
     reset
     start=$(date +%s%N)
-    "$cfgmerge" $option "$plane" || fail "the uninterrupted run ($option) failed"
+    "$cfgmerge" "${args[@]}" "$plane" || fail "the uninterrupted run ($option) failed"
     took=$(($(date +%s%N) - start))
     [[ -n $run_ns ]] && ((took >= run_ns)) || run_ns=$took
   done
   cp "$plane/aircraft.cfg" "$new"
-  cmp -s "$old" "$new" && fail "the merge changed nothing"
+  cmp -s "$old" "$new" && fail "$option changed nothing"
+  [[ -z $want ]] || cmp -s "$new" "$want" || fail "$option: the uninterrupted run wrote other bytes"
   for ((round = 1; round <= rounds || (killed < 10 && round <= 10 * rounds); round++)); do
     reset
     # A random moment within one run's time.
     delay_ns=$((((RANDOM * 32768 + RANDOM) * 32768 + RANDOM) % run_ns))
-    "$cfgmerge" $option "$plane" &
+    "$cfgmerge" "${args[@]}" "$plane" &
     pid=$!
     sleep "$(printf '%d.%09d' $((delay_ns / 1000000000)) $((delay_ns % 1000000000)))"
     kill -KILL "$pid" 2>/dev/null || true
     status=0
     { wait "$pid"; } 2>/dev/null || status=$?
     ((status == 137)) && killed=$((killed + 1))
-    "$check" "${option:-merge}, round $round (killed after ${delay_ns} ns)"
+    "$check" "$option, round $round (killed after ${delay_ns} ns)"
   done
-  ((killed >= 10)) || fail "${option:-merge}: only $killed of $((round - 1)) runs were killed before they ended"
-  echo "crash test${option:+ ($option)}: $((round - 1)) rounds, $killed killed midway; nothing torn"
+  ((killed >= 10)) || fail "$option: only $killed of $((round - 1)) runs were killed before they ended"
+  # What the last kill left (a temp, a lock) does not stand in the way of
+  # the next run.
+  reset
+  "$cfgmerge" "${args[@]}" "$plane" 2>/dev/null || fail "$option: the run after the kills failed"
+  cmp -s "$plane/aircraft.cfg" "$new" || fail "$option: the run after the kills wrote other bytes"
+  echo "crash test ($option): $((round - 1)) rounds, $killed killed midway; nothing torn"
 }
 
 new=$E2E_TMP/new.cfg
-crash_rounds check_merge
+crash_rounds check_merge ""
 rounds=$(((rounds + 1) / 2))
-crash_rounds check_backup --backup
+crash_rounds check_backup "" --backup
+
+# --add and --remove read no more than 1024 liveries: about 24 MiB of them
+# in 1000 long sections ahead of [General].
+awk 'BEGIN {
+  for (i = 0; i < 1000; i++) {
+    printf "[fltsim.%d]\r\ntitle=Livery number %d of the crash test\r\n", i, i
+    for (k = 0; k < 620; k++) printf "key_%d=a livery value of moderate length\r\n", k
+  }
+  printf "[General]\r\natc_type=OLD\r\n"
+}' >"$old"
+# The livery added goes after the last one, as [fltsim.1000].
+printf '[fltsim.0]\ntitle=Added by the crash test\nkey=its value\n' >"$E2E_TMP/livery.cfg"
+added=$E2E_TMP/added.cfg
+awk '/^\[General\]/ { printf "[fltsim.1000]\r\ntitle=Added by the crash test\r\nkey=its value\r\n" } { print }' \
+  "$old" >"$added"
+crash_rounds check_merge "$added" --add "$E2E_TMP/livery.cfg"
+# The livery removed stands midway: the 499 above it move down.
+removed=$E2E_TMP/removed.cfg
+awk '/^\[fltsim\./ { number = substr($0, 9) + 0 }
+  /^\[General\]/ { number = -1 }
+  number == 500 { next }
+  number > 500 && /^\[fltsim\./ { sub(/^\[fltsim\.[0-9]+\]/, "[fltsim." number - 1 "]") }
+  { print }' "$old" >"$removed"
+crash_rounds check_merge "$removed" --remove "Livery number 500 of the crash test"
