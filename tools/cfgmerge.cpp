@@ -1,8 +1,7 @@
 // cfgmerge: runs the configuration merge on the files of one folder or
-// several, for installer scripts; checks the liveries the merge keeps, and
-// puts a backup back for uninstallers. Quiet when all goes well; the exit
-// status says what happened and a failure gets one line on stderr naming the
-// file and cause.
+// several, for installer scripts; checks the liveries the merge keeps, adds
+// and removes one livery, and puts a backup back for uninstallers. Quiet when all goes well; the
+// exit status says what happened and a failure gets one line on stderr naming the file and cause.
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +14,7 @@
 
 #include "files/file_ops_filter.h"
 #include "merge/livery_check.h"
+#include "merge/livery_edit.h"
 #include "merge/livery_merge.h"
 #include "merge/merge.h"
 #include "tools/cfgmerge_file_ops.h"
@@ -30,6 +30,8 @@ const char kUsage[] =
     "Usage: cfgmerge [--dry-run] [--backup] [--keep-liveries] [--verbose] [DIR...]\n"
     "       cfgmerge --check [--verbose] [DIR...]\n"
     "       cfgmerge --restore [DIR...]\n"
+    "       cfgmerge --add LIVERY [--dry-run] [--verbose] [DIR...]\n"
+    "       cfgmerge --remove TITLE [--dry-run] [--verbose] [DIR...]\n"
     "Rebuild DIR/aircraft.cfg from its own lines ahead of the first line that\n"
     "begins with \"[General]\" (in any case, and { or } for either bracket),\n"
     "followed by the whole of DIR/core.cfg, with CR LF line ends. DIR defaults\n"
@@ -50,8 +52,10 @@ const char kUsage[] =
     "replaces). What is wrong is reported as FILE:LINE: warning: ... on stderr.\n"
     "\n"
     "  --dry-run   change nothing; print what the merge would do and the\n"
-    "              liveries with what is wrong with them, or why it would\n"
-    "              fail (\"would fail: ...\", exit status 1)\n"
+    "              liveries with what is wrong with them (with --add or\n"
+    "              --remove: what they would add, replace, remove and\n"
+    "              renumber), or why it would fail (\"would fail: ...\",\n"
+    "              exit status 1)\n"
     "  --backup    also keep the aircraft.cfg it replaces as\n"
     "              DIR/aircraft.cfg.bak; when the run fails, both files\n"
     "              stay as they were\n"
@@ -62,13 +66,28 @@ const char kUsage[] =
     "              wrong as FILE:LINE: ...\n"
     "  --restore   put DIR/aircraft.cfg.bak back in place of aircraft.cfg, in\n"
     "              one step, and remove the backup (an uninstaller's step)\n"
-    "  --verbose   also list the liveries found, one FILE:LINE: line each\n"
+    "  --add LIVERY\n"
+    "              put the livery sections ([fltsim.N], any N) of the file\n"
+    "              LIVERY into aircraft.cfg, each in place of the livery\n"
+    "              with its title (in any case), keeping that one's number,\n"
+    "              or else after the last livery, numbered one past the\n"
+    "              highest number the simulator reads; every other byte\n"
+    "              stays, and a file that holds them already is not\n"
+    "              written (a livery installer's step)\n"
+    "  --remove TITLE\n"
+    "              take the livery titled TITLE (in any case) out of\n"
+    "              aircraft.cfg and number those above it one lower; every\n"
+    "              other byte stays, so that an add and its remove give\n"
+    "              back the file's bytes (a livery uninstaller's step)\n"
+    "  --verbose   also list the liveries found (with --add and --remove:\n"
+    "              what they changed), one FILE:LINE: line each\n"
     "  --help      print this help and exit\n"
     "  --version   print the version and exit\n"
     "\n"
     "Exit status:\n"
     "  0  every folder succeeded: aircraft.cfg was rebuilt (with --dry-run:\n"
-    "     would be), its liveries have no fault (--check), or it was restored\n"
+    "     would be), its liveries have no fault (--check), it was restored,\n"
+    "     or the liveries were added or the livery removed\n"
     "  1  a folder did not: the reason is printed on stderr, one line for each\n"
     "     folder. When aircraft.cfg is missing it is not created, and\n"
     "     core_tmp.cfg keeps the core.cfg text\n"
@@ -78,10 +97,27 @@ const char kUsage[] =
     "done), its temporary file goes, later folders are left alone, and it ends\n"
     "as the interruption asked.\n";
 
-enum class Mode { kMerge, kCheck, kRestore };
+enum class Mode { kMerge, kCheck, kRestore, kAdd, kRemove };
+
+const char* OptionOf(Mode mode) {
+  switch (mode) {
+    case Mode::kCheck:
+      return "--check";
+    case Mode::kRestore:
+      return "--restore";
+    case Mode::kAdd:
+      return "--add";
+    case Mode::kRemove:
+      return "--remove";
+    default:
+      return "";
+  }
+}
 
 struct Options {
   Mode mode = Mode::kMerge;
+  std::string livery;  // --add's file
+  std::string title;   // --remove's title
   bool dryRun = false;
   bool backup = false;
   bool keepLiveries = false;
@@ -140,9 +176,28 @@ int UsageError(const std::string& message) {
 // Sets the mode; a usage error's exit status when another was set before.
 int SetMode(Options& options, Mode mode) {
   if (options.mode != Mode::kMerge && options.mode != mode) {
-    return UsageError("--check and --restore cannot be used together");
+    return UsageError(std::string(OptionOf(options.mode)) + " and " + OptionOf(mode) +
+                      " cannot be used together");
   }
   options.mode = mode;
+  return 0;
+}
+
+// --add LIVERY or --remove TITLE (also --add=LIVERY): the mode and its
+// argument, the next one when not given with '='; a usage error's exit
+// status, or 0.
+int SetModeWithArgument(Options& options, Mode mode, const std::string* given, int argc,
+                        char** argv, int* i) {
+  const std::string option = OptionOf(mode);
+  const bool missing =
+      given == nullptr ? *i + 1 >= argc || argv[*i + 1][0] == '\0' : given->empty();
+  if (missing)
+    return UsageError(option + (mode == Mode::kAdd ? " needs a livery file" : " needs a title"));
+  const std::string argument = given != nullptr ? *given : std::string(argv[++*i]);
+  if (const int status = SetMode(options, mode)) return status;
+  std::string& value = mode == Mode::kAdd ? options.livery : options.title;
+  if (!value.empty() && value != argument) return UsageError(option + " can be given once");
+  value = argument;
   return 0;
 }
 
@@ -170,16 +225,25 @@ int ParseOption(const std::string& option, Options& options) {
   return 0;
 }
 
-// --dry-run, --backup and --keep-liveries belong to the merge alone.
+// --backup and --keep-liveries belong to the merge alone; --dry-run to the
+// modes that change aircraft.cfg.
 int CheckModeOptions(const Options& options) {
-  if (options.mode == Mode::kMerge || !(options.dryRun || options.backup || options.keepLiveries)) {
-    return 0;
-  }
-  const char* option = options.dryRun   ? "--dry-run"
-                       : options.backup ? "--backup"
-                                        : "--keep-liveries";
-  return UsageError(std::string(options.mode == Mode::kCheck ? "--check" : "--restore") +
-                    " cannot be used with " + option);
+  const bool changes = options.mode != Mode::kCheck && options.mode != Mode::kRestore;
+  const char* option = options.mode == Mode::kMerge ? nullptr
+                       : options.backup             ? "--backup"
+                       : options.keepLiveries       ? "--keep-liveries"
+                       : options.dryRun && !changes ? "--dry-run"
+                                                    : nullptr;
+  if (option == nullptr) return 0;
+  return UsageError(std::string(OptionOf(options.mode)) + " cannot be used with " + option);
+}
+
+// The argument of --add=LIVERY or --remove=TITLE, or null for another.
+const std::string* ValueAfter(const std::string& argument, const std::string& option,
+                              std::string* value) {
+  if (argument.compare(0, option.size() + 1, option + "=") != 0) return nullptr;
+  *value = argument.substr(option.size() + 1);
+  return value;
 }
 
 // Fills `options` from the command line; a usage error's exit status, or 0.
@@ -189,8 +253,19 @@ int ParseArguments(int argc, char** argv, Options& options) {
     const std::string argument = argv[i];
     const bool isOption = !optionsEnded && ((argument.size() > 1 && argument[0] == '-') ||
                                             cfgmerge::IsPlatformHelpSwitch(argument));
+    std::string value;
+    const std::string* added = isOption ? ValueAfter(argument, "--add", &value) : nullptr;
+    const std::string* removed = isOption ? ValueAfter(argument, "--remove", &value) : nullptr;
     if (!optionsEnded && argument == "--") {
       optionsEnded = true;
+    } else if (isOption && (argument == "--add" || added != nullptr)) {
+      if (const int status = SetModeWithArgument(options, Mode::kAdd, added, argc, argv, &i)) {
+        return status;
+      }
+    } else if (isOption && (argument == "--remove" || removed != nullptr)) {
+      if (const int status = SetModeWithArgument(options, Mode::kRemove, removed, argc, argv, &i)) {
+        return status;
+      }
     } else if (isOption) {
       if (const int status = ParseOption(argument, options)) return status;
     } else {
@@ -307,6 +382,59 @@ int Check(const merge::ConfigFileSet& files, const Options& options, files::File
   return check.findings.empty() ? kRebuilt : kNotRebuilt;
 }
 
+// One line about a livery that --add or --remove changed (would change).
+std::string DescribeChange(const merge::LiveryChange& change, const Options& options) {
+  using Kind = merge::LiveryChange::Kind;
+  const bool dry = options.dryRun;
+  const std::string livery = "[" + change.section + "] \"" + change.title + "\"";
+  const std::string from = options.livery + ":" + std::to_string(change.sourceLine);
+  switch (change.kind) {
+    case Kind::kAdded:
+      return (dry ? "would add " : "added ") + livery + " from " + from;
+    case Kind::kReplaced:
+      return (dry ? "would replace " : "replaced ") + livery + " with " + from;
+    case Kind::kAlreadyThere:
+      return livery + " is there already as " + from + " has it";
+    case Kind::kRemoved:
+      return (dry ? "would remove " : "removed ") + livery;
+    default:
+      return (dry ? "would renumber [" : "renumbered [") + change.oldSection + "] \"" +
+             change.title + "\" as [" + change.section + "]";
+  }
+}
+
+// --add and --remove: quiet but for the texture folders missing for the
+// liveries added; with --dry-run or --verbose, each change on its own line.
+int Edit(const merge::ConfigFileSet& files, const Options& options, files::FileOps& ops) {
+  merge::EditOptions editOptions;
+  editOptions.dryRun = options.dryRun;
+  const merge::EditReport report =
+      options.mode == Mode::kAdd ? merge::AddLiveries(files, options.livery, ops, editOptions)
+                                 : merge::RemoveLivery(files, options.title, ops, editOptions);
+  WarnIfUnlocked(report.outcome);
+  if (!report.outcome.Rebuilt()) {
+    Report((options.dryRun ? "would fail: " : "") + report.outcome.Describe());
+    return kNotRebuilt;
+  }
+  WarnOfLeftovers(report.outcome);
+  if (options.dryRun || options.verbose) {
+    for (const merge::LiveryChange& change : report.changes) {
+      PrintLine(std::cout, files, merge::Source::kAircraft, change.line, "",
+                DescribeChange(change, options));
+    }
+  }
+  if (options.dryRun) {
+    std::cout << "result: " << Printable(files.AircraftCfgPath)
+              << (report.written ? " would be replaced" : " would not be written: it holds them so")
+              << "; nothing was changed\n";
+  }
+  // Asked of the real files: an interruption now must not read as missing folders.
+  const auto findings = merge::TextureFindings(report, files, cfgmerge::SystemFileOps());
+  PrintFindings(options.dryRun ? std::cout : std::cerr, files, findings,
+                options.dryRun ? "" : "warning: ");
+  return kRebuilt;
+}
+
 int Restore(const merge::ConfigFileSet& files, files::FileOps& ops) {
   const merge::MergeOutcome outcome = merge::RestoreBackup(files, ops);
   WarnIfUnlocked(outcome);
@@ -322,6 +450,9 @@ int RunIn(const merge::ConfigFileSet& files, const Options& options) {
       return Check(files, options, ops);
     case Mode::kRestore:
       return Restore(files, ops);
+    case Mode::kAdd:
+    case Mode::kRemove:
+      return Edit(files, options, ops);
     default:
       return Merge(files, options, ops);
   }

@@ -10,9 +10,6 @@ namespace merge {
 namespace {
 
 constexpr std::string_view kLiveryPrefix = "fltsim.";
-// A line is looked at up to this many bytes after its leading blanks: enough
-// for any name, title or folder, and a line may be of any length.
-constexpr size_t kLineKept = 1024;
 // Enough of a section name for people to know it.
 constexpr size_t kNameKept = 40;
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
@@ -122,11 +119,11 @@ void LiveryReader::Key(uint64_t number, std::string_view key, std::string_view v
   Livery& livery = liveries_.back();
   if (EqualsNoCase(key, "title") && !livery.hasTitle) {
     const std::string_view title = ValueOf(value);
-    const std::string text = TextOf(title);
     livery.hasTitle = true;
     livery.title = Shown(title, kTitleShown);
-    livery.exactTitle = Fingerprint(text);
-    livery.titleKey = Fingerprint(FoldCase(text));
+    livery.titleText = TextOf(title);
+    livery.exactTitle = Fingerprint(livery.titleText);
+    livery.titleKey = Fingerprint(FoldCase(livery.titleText));
   } else if (EqualsNoCase(key, "texture") && !livery.hasTexture) {
     livery.hasTexture = true;
     livery.texture = ValueOf(value).substr(0, kTextureKept);

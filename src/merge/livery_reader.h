@@ -19,6 +19,9 @@
 
 namespace merge {
 
+// A line is looked at up to this many bytes after its leading blanks: enough
+// for any name, title or folder, and a line may be of any length.
+constexpr size_t kLineKept = 1024;
 // How many livery sections of one file are kept in detail.
 constexpr size_t kMostLiveries = 1024;
 // How much of a title is kept to be shown; titles are compared by their
@@ -41,6 +44,7 @@ struct Livery {
   uint64_t number = 0;
   bool hasTitle = false;
   std::string title;        // its first kTitleShown bytes, for people
+  std::string titleText;    // all of it as text (TextOf), to find a livery by
   uint64_t titleKey = 0;    // fingerprint of its text without regard to case
   uint64_t exactTitle = 0;  // fingerprint of its text as it is
   bool hasTexture = false;

@@ -42,16 +42,6 @@ MergeStatus StatusOf(Failure::Step step) {
   }
 }
 
-MergeOutcome OutcomeOf(MergeStatus status, const std::string& path, const char* action,
-                       const files::Status& cause) {
-  return FailedOutcome(status, path, action, cause.Cause());
-}
-
-MergeOutcome OutcomeOf(const Failure& failure) {
-  if (failure.Ok()) return MergeOutcome();
-  return OutcomeOf(StatusOf(failure.step), failure.path, failure.Action(), failure.status);
-}
-
 // Adds "PATH (CAUSE)" to a list of such notes.
 void AddNote(std::string* notes, const std::string& path, const files::Status& status) {
   if (!notes->empty()) *notes += ", ";
@@ -119,26 +109,6 @@ void ClearLeftovers(const ConfigFileSet& files, FileOps& ops, const std::string&
   } else {
     ops.Delete(EarlierBackupOf(files));
   }
-}
-
-// Runs on one aircraft.cfg take turns: the lock is named after the file that
-// will be replaced (after links), so runs through links to one file share
-// it. Where the file system cannot lock, the run goes on without the lock.
-// Whichever way it goes on, a killed run's leftovers go first.
-MergeOutcome LockAircraft(const ConfigFileSet& files, FileOps& ops, int waitMs,
-                          std::unique_ptr<files::FileLock>* lock) {
-  std::string target;
-  if (!ops.ResolveLinks(files.AircraftCfgPath, &target).Ok()) target = files.AircraftCfgPath;
-  const std::string lockPath = target + ".lock";
-  const files::Status status = files::LockWithin(ops, lockPath, waitMs, lock);
-  MergeOutcome outcome;
-  if (status.Unsupported()) {
-    outcome.unlocked = files::FailureOf(Failure::Step::kLock, lockPath, status).Describe();
-  } else if (!status.Ok()) {
-    return OutcomeOf(files::FailureOf(Failure::Step::kLock, lockPath, status));
-  }
-  ClearLeftovers(files, ops, target);
-  return outcome;
 }
 
 // The copy of `in` that `out` is to hold, made durable; the failed outcome,
@@ -473,6 +443,34 @@ class Merger {
 };
 
 }  // namespace
+
+MergeOutcome OutcomeOf(MergeStatus status, const std::string& path, const char* action,
+                       const files::Status& cause) {
+  return FailedOutcome(status, path, action, cause.Cause());
+}
+
+MergeOutcome OutcomeOf(const Failure& failure) {
+  if (failure.Ok()) return MergeOutcome();
+  return OutcomeOf(StatusOf(failure.step), failure.path, failure.Action(), failure.status);
+}
+
+// Whichever way the run goes on, with the lock or without, a killed run's
+// leftovers go first.
+MergeOutcome LockAircraft(const ConfigFileSet& files, FileOps& ops, int waitMs,
+                          std::unique_ptr<files::FileLock>* lock) {
+  std::string target;
+  if (!ops.ResolveLinks(files.AircraftCfgPath, &target).Ok()) target = files.AircraftCfgPath;
+  const std::string lockPath = target + ".lock";
+  const files::Status status = files::LockWithin(ops, lockPath, waitMs, lock);
+  MergeOutcome outcome;
+  if (status.Unsupported()) {
+    outcome.unlocked = files::FailureOf(Failure::Step::kLock, lockPath, status).Describe();
+  } else if (!status.Ok()) {
+    return OutcomeOf(files::FailureOf(Failure::Step::kLock, lockPath, status));
+  }
+  ClearLeftovers(files, ops, target);
+  return outcome;
+}
 
 MergeOutcome FailedOutcome(MergeStatus status, const std::string& path, const std::string& action,
                            const std::string& cause) {

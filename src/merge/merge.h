@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "files/file_ops.h"
+#include "files/safe_files.h"
 #include "merge/config_files.h"
 #include "merge/text_stream.h"
 
@@ -27,6 +29,7 @@ enum class MergeStatus {
   BackupFailed,       // aircraft.cfg.bak could not be made
   OutOfMemory,        // the merge's buffers could not be had
   FolderTooLong,      // a file made in the folder would have too long a path
+  LiveryRefused,      // a livery to add or remove that cannot be: none such, no title, ...
 };
 
 struct MergeOutcome {
@@ -55,6 +58,21 @@ struct MergeOutcome {
 // system's words for it (`cause`, or "").
 MergeOutcome FailedOutcome(MergeStatus status, const std::string& path, const std::string& action,
                            const std::string& cause);
+
+// The same, the system's words taken from `cause`.
+MergeOutcome OutcomeOf(MergeStatus status, const std::string& path, const char* action,
+                       const files::Status& cause);
+// The outcome of a failed step of the crash-safe files; Rebuilt when none failed.
+MergeOutcome OutcomeOf(const files::Failure& failure);
+
+// Runs on one aircraft.cfg take turns: every mode that changes it takes this
+// lock first, named after the file that will be replaced (after links), so
+// that runs through links to one file share it, waiting for another run at
+// most `waitMs`. Once it holds the lock, what a killed run of any mode may
+// have left goes. Where the file system cannot lock, the run goes on without
+// the lock and the outcome's `unlocked` says so.
+MergeOutcome LockAircraft(const ConfigFileSet& files, FileOps& ops, int waitMs,
+                          std::unique_ptr<files::FileLock>* lock);
 
 // The check every mode makes first, before it touches a file, so that all of
 // them work up to one length of folder and stop at the next: FolderTooLong

@@ -22,6 +22,7 @@
 #include "files/file_ops_filter.h"
 #include "files/memory_file_ops.h"
 #include "merge/livery_check.h"
+#include "merge/livery_edit.h"
 #include "merge/test_folder.h"
 #include "merge/text_model.h"
 
@@ -599,6 +600,11 @@ std::string RunMode(const std::string& mode, const ConfigFileSet& files, files::
   options.dryRun = mode == "--dry-run";
   options.backup = mode == "--backup";
   if (mode == "--check") return CheckLiveries(files, ops).error;
+  if (mode == "--add" || mode == "--remove") {
+    const EditReport report = mode == "--add" ? AddLiveries(files, "polar.cfg", ops, EditOptions())
+                                              : RemoveLivery(files, "A", ops, EditOptions());
+    return report.outcome.Rebuilt() ? "" : report.outcome.Describe();
+  }
   const MergeOutcome outcome =
       mode == "--restore" ? RestoreBackup(files, ops) : RunMerge(files, ops, options).outcome;
   return outcome.Rebuilt() ? "" : outcome.Describe();
@@ -608,7 +614,8 @@ std::string RunMode(const std::string& mode, const ConfigFileSet& files, files::
 // longest name (aircraft.cfg.bak.tmp) fits the system's path limit, and all
 // refuse the next longer one up front, with one message, changing nothing.
 TEST(LongFolder, EveryModeStopsAtOneLengthWithOneMessage) {
-  const char* const kModes[] = {"", "--dry-run", "--backup", "--restore", "--check"};
+  const char* const kModes[] = {"",        "--dry-run", "--backup", "--restore",
+                                "--check", "--add",     "--remove"};
   for (const int spare : {0, -1}) {
     const ConfigFileSet files = FolderWithRoomFor(spare);
     std::set<std::string> messages;
@@ -617,6 +624,7 @@ TEST(LongFolder, EveryModeStopsAtOneLengthWithOneMessage) {
       ops.Put(files.AircraftCfgPath, "[fltsim.0]\r\ntitle=A\r\n[General]\r\n"s);
       ops.Put(files.CoreCfgPath, kCoreCrLf);
       ops.Put(files.AircraftCfgPath + ".bak", kAircraftOld);
+      ops.Put("polar.cfg", "[fltsim.0]\ntitle=Polar\n"s);
       const std::string message = RunMode(mode, files, ops);
       messages.insert(message);
       if (spare == 0) continue;

@@ -1,0 +1,863 @@
+// --add and --remove work on aircraft.cfg's own bytes, not on its text-mode
+// input: a first read finds the liveries and where each stands among the
+// lines around it; the change is then a few splices (a section in, a section
+// out, numbers rewritten), and a second read copies the file through them
+// into a temp that replaces it. Only the liveries and the splices are held,
+// so a file of any size costs little memory.
+#include "merge/livery_edit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "files/safe_files.h"
+#include "merge/cfg_text.h"
+#include "merge/livery_reader.h"
+#include "merge/stop_rule.h"
+#include "merge/text_stream.h"
+
+namespace merge {
+namespace {
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr size_t kByteOrderMarkLength = sizeof kByteOrderMark - 1;
+constexpr size_t kLiveryPrefixLength = 7;  // "fltsim."
+constexpr size_t kBlockSize = 256 * 1024;
+constexpr char kCtrlZ = '\x1A';
+
+// Where a livery section stands among the lines of its file.
+struct Place {
+  uint64_t numberBegin = 0;  // its number, as its name line spells it
+  uint64_t numberEnd = 0;
+  std::string number;
+  bool first = true;         // only blank lines before it
+  uint64_t before = 0;       // just past the line end of the last line before it that is not blank
+  uint64_t beforeBreak = 0;  // where that line end begins
+  uint64_t after = 0;        // where the next section's name line begins, or the text ends
+};
+
+// A line that is not blank, and what stands before it.
+struct TextLine {
+  bool seen = false;
+  uint64_t begin = 0;
+  uint64_t number = 0;
+  bool first = true;    // only blank lines before it
+  uint64_t before = 0;  // as Place::before
+  std::string name;     // a section's name, for people
+
+  bool BlankBefore() const { return !first && begin > before; }
+};
+
+// Reads the liveries of a file from its bytes as they are, with where each
+// stands. Like the simulators, and the merge, it reads the text up to its
+// first Ctrl-Z; a UTF-8 byte order mark at the start is no part of the
+// first line. The first Write() must hold the first three bytes of the file
+// (or all of a shorter one), so that a byte order mark is seen whole.
+class LayoutScan {
+ public:
+  void Write(const char* data, size_t size);
+  void Close();
+
+  const LiveryReader& Reader() const { return reader_; }
+  const std::vector<Livery>& Liveries() const { return reader_.Liveries(); }
+  // One for each of Liveries().
+  const std::vector<Place>& Places() const { return places_; }
+  uint64_t TextStart() const { return textStart_; }
+  uint64_t TextEnd() const { return textEnd_; }
+  // Whether the text's last line has its line end.
+  bool EndsInLineBreak() const { return endsInBreak_; }
+  // The line end of the file's first line; CR LF when no line has one.
+  const std::string& LineBreak() const { return lineBreak_.empty() ? kCrLf : lineBreak_; }
+  // The first line that begins with [General], as the merge finds it.
+  const TextLine& Stop() const { return stop_; }
+  const TextLine& LastSection() const { return lastSection_; }
+  // The first section that is not a livery's.
+  const TextLine& OtherSection() const { return other_; }
+  // The last line that is not blank: where it ends.
+  bool AnyText() const { return anyText_; }
+  uint64_t LastTextEnd() const { return lastTextEnd_; }
+
+ private:
+  const char* TakeLine(const char* from, const char* end);
+  void EndLine(std::string_view text, uint64_t breakBegin, uint64_t end);
+  Place PlaceOf(std::string_view text) const;
+  uint64_t OffsetOf(const char* at) const { return offset_ + static_cast<uint64_t>(at - data_); }
+
+  static const std::string kCrLf;
+
+  LiveryReader reader_;
+  std::vector<Place> places_;
+  bool placeEnded_ = true;  // the last place's `after` is known
+  const char* data_ = nullptr;
+  uint64_t offset_ = 0;  // of data_
+  uint64_t textStart_ = 0;
+  uint64_t textEnd_ = 0;
+  bool cut_ = false;  // a Ctrl-Z ended the text
+  bool endsInBreak_ = false;
+  std::string lineBreak_;
+  TextLine stop_;
+  TextLine lastSection_;
+  TextLine other_;
+  bool anyText_ = false;
+  uint64_t lastTextEnd_ = 0;
+  uint64_t lastTextBreak_ = 0;
+  // The line under way.
+  uint64_t number_ = 1;
+  uint64_t lineBegin_ = 0;
+  uint64_t blanks_ = 0;  // its leading blanks
+  bool leading_ = true;  // only blanks so far
+  bool lastCr_ = false;  // its last byte so far is a CR
+  std::string line_;     // its first bytes after the blanks, when it spans writes
+};
+
+const std::string LayoutScan::kCrLf = "\r\n";
+
+void LayoutScan::Write(const char* data, size_t size) {
+  data_ = data;
+  const char* at = data;
+  const char* end = data + size;
+  if (offset_ == 0 && size >= kByteOrderMarkLength &&
+      std::memcmp(data, kByteOrderMark, kByteOrderMarkLength) == 0) {
+    at += kByteOrderMarkLength;
+    textStart_ = lineBegin_ = kByteOrderMarkLength;
+  }
+  if (!cut_) {
+    const char* ctrlZ = static_cast<const char*>(std::memchr(at, kCtrlZ, end - at));
+    if (ctrlZ != nullptr) {
+      end = ctrlZ;
+      cut_ = true;
+      textEnd_ = OffsetOf(ctrlZ);
+    }
+    while (at < end) at = TakeLine(at, end);
+  }
+  offset_ += size;
+}
+
+// Takes the line under way up to its LF or the end of the block; returns
+// where the scan goes on. A line whole in the block is looked at where it
+// stands.
+const char* LayoutScan::TakeLine(const char* from, const char* end) {
+  const char* lf = static_cast<const char*>(std::memchr(from, '\n', end - from));
+  const char* lineEnd = lf != nullptr ? lf : end;
+  if (leading_) {
+    const char* text = std::find_if_not(from, lineEnd, IsBlank);
+    blanks_ += static_cast<uint64_t>(text - from);
+    from = text;
+    leading_ = from == lineEnd;
+  }
+  if (from < lineEnd) lastCr_ = lineEnd[-1] == '\r';
+  if (lf != nullptr && line_.empty()) {
+    const std::string_view text(from, std::min<size_t>(lf - from, kLineKept));
+    EndLine(text, OffsetOf(lf) - (lastCr_ ? 1 : 0), OffsetOf(lf) + 1);
+    return lf + 1;
+  }
+  const size_t room = kLineKept - std::min(kLineKept, line_.size());
+  line_.append(from, std::min<size_t>(lineEnd - from, room));
+  if (lf == nullptr) return end;
+  EndLine(line_, OffsetOf(lf) - (lastCr_ ? 1 : 0), OffsetOf(lf) + 1);
+  return lf + 1;
+}
+
+void LayoutScan::Close() {
+  if (!cut_) textEnd_ = offset_;
+  endsInBreak_ = textEnd_ > textStart_;
+  if (textEnd_ > lineBegin_) {
+    EndLine(line_, textEnd_, textEnd_);
+    endsInBreak_ = false;
+  }
+  if (!placeEnded_) places_.back().after = textEnd_;
+  placeEnded_ = true;
+  reader_.Close();
+}
+
+// `text` holds the line's first kLineKept bytes after its leading blanks;
+// its line end runs from `breakBegin` to `end`.
+void LayoutScan::EndLine(std::string_view text, uint64_t breakBegin, uint64_t end) {
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  const std::string_view trimmed = TrimBlanks(text);
+  const bool blank = trimmed.empty();
+  const bool section = !blank && text.front() == '[';
+  TextLine here{true, lineBegin_, number_, !anyText_, lastTextEnd_, std::string()};
+  if (section) {
+    here.name = std::string(trimmed.substr(0, trimmed.find(']') + 1).substr(0, 40));
+    if (!placeEnded_) places_.back().after = lineBegin_;
+    placeEnded_ = true;
+    lastSection_ = here;
+  }
+  if (!stop_.seen && blanks_ == 0 && StartsWithNoCase(text.data(), text.size(), kStopPrefix)) {
+    stop_ = here;
+  }
+  const size_t kept = reader_.Liveries().size();
+  reader_.Line(number_, text, lineBegin_, end);
+  if (reader_.Liveries().size() > kept) {
+    places_.push_back(PlaceOf(text));
+    placeEnded_ = false;
+  }
+  if (section && !reader_.InLivery() && !other_.seen) other_ = here;
+  if (!blank) {
+    anyText_ = true;
+    lastTextEnd_ = end;
+    lastTextBreak_ = breakBegin;
+  }
+  if (lineBreak_.empty() && end > breakBegin) lineBreak_ = end - breakBegin == 2 ? "\r\n" : "\n";
+  ++number_;
+  lineBegin_ = end;
+  blanks_ = 0;
+  leading_ = true;
+  lastCr_ = false;
+  line_.clear();
+}
+
+// The place of a livery whose name line is `text` (from its '['), which the
+// reader found to be one: its number runs from after "fltsim." to the ']',
+// blanks around it not counted.
+Place LayoutScan::PlaceOf(std::string_view text) const {
+  Place place;
+  place.first = !anyText_;
+  place.before = lastTextEnd_;
+  place.beforeBreak = lastTextBreak_;
+  const size_t open =
+      static_cast<size_t>(std::find_if_not(text.begin() + 1, text.end(), IsBlank) - text.begin());
+  const size_t numberBegin = open + kLiveryPrefixLength;
+  size_t numberEnd = text.find(']');
+  while (numberEnd > numberBegin && IsBlank(text[numberEnd - 1])) --numberEnd;
+  const uint64_t textBegin = lineBegin_ + blanks_;
+  numberEnd = std::max(numberBegin, numberEnd);
+  place.numberBegin = textBegin + numberBegin;
+  place.numberEnd = textBegin + numberEnd;
+  place.number = std::string(text.substr(numberBegin, numberEnd - numberBegin));
+  return place;
+}
+
+MergeOutcome Refused(const std::string& path, const std::string& why) {
+  return FailedOutcome(MergeStatus::LiveryRefused, path, why, "");
+}
+
+std::string At(const std::string& path, uint64_t line) { return path + ":" + std::to_string(line); }
+
+std::string Quoted(const Livery& livery) { return "\"" + livery.title + "\""; }
+
+// Reads all of `path`, as it is, into `scan`, and fingerprints its bytes;
+// with `whole`, keeps them too, up to `most` bytes.
+MergeOutcome ScanFile(files::FileOps& ops, const std::string& path, LayoutScan& scan,
+                      uint64_t* fingerprint, std::string* whole = nullptr, size_t most = 0) {
+  std::unique_ptr<files::File> file;
+  const files::Status opened = ops.OpenForReading(path, &file);
+  if (!opened.Ok()) return OutcomeOf(MergeStatus::ReadFailed, path, "could not be opened", opened);
+  std::vector<char> block(kBlockSize);
+  size_t held = 0;
+  bool started = false;
+  *fingerprint = kFingerprintStart;
+  for (;;) {
+    size_t count = 0;
+    const files::Status read = file->Read(block.data() + held, block.size() - held, &count);
+    if (!read.Ok()) return OutcomeOf(MergeStatus::ReadFailed, path, "could not be read", read);
+    held += count;
+    // The first bytes go to the scan together, a byte order mark whole.
+    if (count > 0 && !started && held < kByteOrderMarkLength) continue;
+    if (held > 0) {
+      scan.Write(block.data(), held);
+      *fingerprint = Fingerprint(std::string_view(block.data(), held), *fingerprint);
+      if (whole != nullptr) whole->append(block.data(), std::min(held, most + 1 - whole->size()));
+      if (whole != nullptr && whole->size() > most) {
+        return Refused(
+            path, "is larger than a livery file can be (" + std::to_string(most / 1024) + " KiB)");
+      }
+      started = true;
+      held = 0;
+    }
+    if (count == 0) break;
+  }
+  scan.Close();
+  const files::Status closed = file->Close();
+  if (!closed.Ok()) return OutcomeOf(MergeStatus::ReadFailed, path, "could not be closed", closed);
+  return MergeOutcome();
+}
+
+// Bytes [from, to) of the old text give way to `text`.
+struct Splice {
+  uint64_t from = 0;
+  uint64_t to = 0;
+  std::string text;
+  // Offsets in `text` whose lines in the new text are wanted, and those lines.
+  std::vector<size_t> marks;
+  std::vector<uint64_t> markLines;
+  bool same = true;  // the old bytes were `text` already
+};
+
+// Writes the new text in large blocks, counting its lines; with no file,
+// only counts.
+class SpliceWriter {
+ public:
+  explicit SpliceWriter(files::File* out) : out_(out) {}
+
+  void Write(const char* data, size_t size) {
+    lines_ += static_cast<uint64_t>(std::count(data, data + size, '\n'));
+    if (out_ == nullptr || !status_.Ok()) return;
+    buffer_.append(data, size);
+    if (buffer_.size() >= kBlockSize) Flush();
+  }
+  files::Status Flush() {
+    if (out_ != nullptr && status_.Ok() && !buffer_.empty())
+      status_ = out_->Write(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return status_;
+  }
+  // The lines begun so far: the number of the line under way.
+  uint64_t Line() const { return lines_ + 1; }
+
+ private:
+  files::File* out_;
+  std::string buffer_;
+  uint64_t lines_ = 0;
+  files::Status status_;
+};
+
+// The splices of a change, in the order of their places.
+using Splices = std::vector<Splice*>;
+
+// Copies the old text to the new one through the splices (in order, apart),
+// and finds whether each one's old bytes were its text already.
+class SplicedCopy {
+ public:
+  SplicedCopy(const Splices& splices, SpliceWriter& out) : splices_(splices), out_(out) {}
+
+  void Take(const char* data, size_t size) {
+    const char* const end = data + size;
+    while (data < end) {
+      Splice* splice = next_ < splices_.size() ? splices_[next_] : nullptr;
+      if (splice != nullptr && offset_ == splice->from && !inSplice_) Begin(*splice);
+      if (inSplice_ && offset_ == splice->to) {
+        End(*splice);
+        continue;
+      }
+      const uint64_t limit = inSplice_ ? splice->to : splice != nullptr ? splice->from : UINT64_MAX;
+      const size_t count = static_cast<size_t>(std::min<uint64_t>(end - data, limit - offset_));
+      if (inSplice_) {
+        Compare(*splice, data, count);
+      } else {
+        out_.Write(data, count);
+      }
+      data += count;
+      offset_ += count;
+    }
+  }
+  // The old text has ended: what is left to splice in comes at its end.
+  void Finish() {
+    while (next_ < splices_.size()) {
+      Splice& splice = *splices_[next_];
+      if (!inSplice_) Begin(splice);
+      if (splice.to != offset_) splice.same = false;
+      End(splice);
+    }
+  }
+
+ private:
+  void Begin(Splice& splice) {
+    splice.markLines.clear();
+    for (const size_t mark : splice.marks) {
+      const auto before = splice.text.begin() + static_cast<std::ptrdiff_t>(mark);
+      splice.markLines.push_back(
+          out_.Line() + static_cast<uint64_t>(std::count(splice.text.begin(), before, '\n')));
+    }
+    out_.Write(splice.text.data(), splice.text.size());
+    inSplice_ = true;
+    compared_ = 0;
+  }
+  void Compare(Splice& splice, const char* data, size_t count) {
+    splice.same = splice.same && compared_ + count <= splice.text.size() &&
+                  std::memcmp(splice.text.data() + compared_, data, count) == 0;
+    compared_ += count;
+  }
+  void End(Splice& splice) {
+    splice.same = splice.same && compared_ == splice.text.size();
+    inSplice_ = false;
+    ++next_;
+  }
+
+  const Splices& splices_;
+  SpliceWriter& out_;
+  size_t next_ = 0;
+  uint64_t offset_ = 0;
+  bool inSplice_ = false;
+  size_t compared_ = 0;
+};
+
+// A section's bytes as aircraft.cfg is to hold them: its lines with the
+// file's line ends (the last one only with `lastBreak`).
+std::string WithLineBreaks(std::string_view bytes, const std::string& lineBreak, bool lastBreak) {
+  std::string text;
+  while (!bytes.empty()) {
+    const size_t lf = bytes.find('\n');
+    std::string_view line = bytes.substr(0, lf);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    text.append(line);
+    bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
+    if (!bytes.empty() || lastBreak) text += lineBreak;
+  }
+  return text;
+}
+
+// aircraft.cfg as the first read found it.
+struct Aircraft {
+  LayoutScan scan;
+  uint64_t fingerprint = 0;
+};
+
+// A section of the livery file: its bytes around its number.
+struct Section {
+  const Livery* livery = nullptr;
+  std::string head;  // up to its number
+  std::string tail;  // after its number, to its last line that is not blank
+
+  std::string Text(const std::string& number, const std::string& lineBreak, bool lastBreak) const {
+    return WithLineBreaks(head + number + tail, lineBreak, lastBreak);
+  }
+  std::string Name(const std::string& number) const {
+    return livery->section.substr(0, kLiveryPrefixLength) + number;
+  }
+};
+
+// The liveries of aircraft.cfg that have the title of `livery`, as the
+// check compares titles.
+std::vector<size_t> WithTitle(const Aircraft& aircraft, const std::string& titleText) {
+  const std::string folded = FoldCase(titleText);
+  const uint64_t key = Fingerprint(folded);
+  std::vector<size_t> found;
+  const std::vector<Livery>& liveries = aircraft.scan.Liveries();
+  for (size_t i = 0; i < liveries.size(); ++i) {
+    const Livery& livery = liveries[i];
+    if (livery.hasTitle && livery.titleKey == key && FoldCase(livery.titleText) == folded) {
+      found.push_back(i);
+    }
+  }
+  return found;
+}
+
+// Why one title cannot pick one livery: none has it, or several do.
+MergeOutcome NotOneWithTitle(const ConfigFileSet& files, const Aircraft& aircraft,
+                             const std::vector<size_t>& found, const std::string& title) {
+  if (found.empty())
+    return Refused(files.AircraftCfgPath, "holds no livery titled \"" + title + "\"");
+  std::string lines;
+  for (const size_t i : found) {
+    lines += (lines.empty() ? "" : ", ") + std::to_string(aircraft.scan.Liveries()[i].line);
+  }
+  return Refused(files.AircraftCfgPath, "holds " + std::to_string(found.size()) +
+                                            " liveries titled \"" + title + "\" (lines " + lines +
+                                            "), and which one is meant cannot be told");
+}
+
+// The first number from 0 that no livery of `numbers` has: the simulator
+// reads every number below it.
+uint64_t FirstFree(const std::set<uint64_t>& numbers) {
+  uint64_t next = 0;
+  while (numbers.count(next) != 0) ++next;
+  return next;
+}
+
+// A change worked out: the splices that make it, and what it does to which
+// livery. The line of what is added or replaced is found as the text is
+// copied: `marks` names its splice and mark.
+struct SpliceMark {
+  static constexpr size_t kNone = SIZE_MAX;
+  size_t splice = kNone;
+  size_t mark = 0;
+};
+
+struct Plan {
+  using Mark = SpliceMark;
+  std::vector<Splice> splices;
+  std::vector<LiveryChange> changes;
+  std::vector<Mark> marks;  // one for each change
+
+  void Add(LiveryChange change, Mark mark = Mark()) {
+    changes.push_back(std::move(change));
+    marks.push_back(mark);
+  }
+};
+
+class Editor {
+ public:
+  Editor(const ConfigFileSet& files, files::FileOps& ops, const EditOptions& options)
+      : files_(files), ops_(ops), options_(options) {}
+
+  // The room, the lock and the first read of aircraft.cfg.
+  bool Start() {
+    report_.outcome = CheckPathRoom(files_);
+    if (report_.outcome.Rebuilt() && !options_.dryRun) {
+      report_.outcome = LockAircraft(files_, ops_, options_.lockWaitMs, &lock_);
+      unlocked_ = report_.outcome.unlocked;
+    }
+    if (report_.outcome.Rebuilt()) {
+      report_.outcome =
+          ScanFile(ops_, files_.AircraftCfgPath, aircraft_.scan, &aircraft_.fingerprint);
+    }
+    if (report_.outcome.Rebuilt() && aircraft_.scan.Reader().MoreLiveries() > 0) {
+      report_.outcome = Refused(files_.AircraftCfgPath,
+                                "holds more livery sections than --add and --remove read (" +
+                                    std::to_string(kMostLiveries) + ")");
+    }
+    return report_.outcome.Rebuilt();
+  }
+
+  const Aircraft& aircraft() const { return aircraft_; }
+  EditReport& report() { return report_; }
+
+  // Makes the change the plan says, or with dryRun finds what it would meet.
+  EditReport Finish(Plan plan) {
+    Splices sorted;
+    for (Splice& splice : plan.splices) sorted.push_back(&splice);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Splice* a, const Splice* b) { return a->from < b->from; });
+    report_.outcome = Write(sorted);
+    for (size_t i = 0; i < plan.changes.size(); ++i) {
+      LiveryChange& change = plan.changes[i];
+      const Plan::Mark& mark = plan.marks[i];
+      if (mark.splice == SpliceMark::kNone) continue;
+      const Splice& splice = plan.splices[mark.splice];
+      if (mark.mark < splice.markLines.size()) change.line = splice.markLines[mark.mark];
+      if (change.kind == LiveryChange::Kind::kReplaced && splice.same) {
+        change.kind = LiveryChange::Kind::kAlreadyThere;
+      }
+    }
+    report_.changes = std::move(plan.changes);
+    report_.outcome.unlocked = unlocked_;
+    return std::move(report_);
+  }
+
+ private:
+  files::Replacement::Plan TempPlan() const {
+    return files::Replacement::Plan{files_.AircraftCfgPath, files_.AircraftCfgPath + ".tmp", "",
+                                    files::kDefaultMode};
+  }
+
+  // The second read of aircraft.cfg, through the splices into `out` (none:
+  // only to compare), which must find the bytes the first one did.
+  MergeOutcome Copy(const Splices& splices, files::File* out) {
+    const std::string& path = files_.AircraftCfgPath;
+    std::unique_ptr<files::File> in;
+    const files::Status opened = ops_.OpenForReading(path, &in);
+    if (!opened.Ok())
+      return OutcomeOf(MergeStatus::ReadFailed, path, "could not be opened", opened);
+    SpliceWriter writer(out);
+    SplicedCopy copy(splices, writer);
+    std::vector<char> block(kBlockSize);
+    uint64_t fingerprint = kFingerprintStart;
+    for (;;) {
+      size_t count = 0;
+      const files::Status read = in->Read(block.data(), block.size(), &count);
+      if (!read.Ok()) return OutcomeOf(MergeStatus::ReadFailed, path, "could not be read", read);
+      if (count == 0) break;
+      fingerprint = Fingerprint(std::string_view(block.data(), count), fingerprint);
+      copy.Take(block.data(), count);
+    }
+    copy.Finish();
+    const files::Status closed = in->Close();
+    if (!closed.Ok())
+      return OutcomeOf(MergeStatus::ReadFailed, path, "could not be closed", closed);
+    if (fingerprint != aircraft_.fingerprint) {
+      return Refused(path, "was changed by another program while it was read; try again");
+    }
+    const files::Status written = writer.Flush();
+    const std::string temp = out != nullptr && temp_ ? temp_->TempPath() : path;
+    return written.Ok()
+               ? MergeOutcome()
+               : OutcomeOf(MergeStatus::WriteFailed, temp, "could not be written", written);
+  }
+
+  static bool AllSame(const Splices& splices) {
+    return std::all_of(splices.begin(), splices.end(), [](const Splice* s) { return s->same; });
+  }
+
+  // A change that may turn out to be none is compared first, so that a file
+  // that needs no change is not written at all; so is a dry run's.
+  MergeOutcome Write(const Splices& splices) {
+    const bool mayBeNone = std::all_of(splices.begin(), splices.end(),
+                                       [](const Splice* s) { return s->from < s->to; });
+    if (options_.dryRun || mayBeNone) {
+      const MergeOutcome compared = Copy(splices, nullptr);
+      if (!compared.Rebuilt() || AllSame(splices)) return compared;
+      report_.written = true;
+      if (options_.dryRun) return OutcomeOf(files::CheckReplacement(ops_, TempPlan(), true));
+      for (Splice* splice : splices) splice->same = true;
+    }
+    const files::Failure begun = files::Replacement::Begin(ops_, TempPlan(), &temp_);
+    if (!begun.Ok()) return OutcomeOf(begun);
+    MergeOutcome outcome = Copy(splices, &temp_->Out());
+    if (outcome.Rebuilt()) outcome = OutcomeOf(temp_->Commit(true));
+    report_.written = outcome.Rebuilt();
+    if (outcome.Rebuilt()) return outcome;
+    const files::Status removed = temp_->Abandon();
+    if (!removed.Ok()) outcome.leftover = temp_->TempPath() + " (" + removed.Cause() + ")";
+    return outcome;
+  }
+
+  const ConfigFileSet& files_;
+  files::FileOps& ops_;
+  EditOptions options_;
+  // Declared before the temp, so that the temp goes before the lock does.
+  std::unique_ptr<files::FileLock> lock_;
+  std::unique_ptr<files::Replacement> temp_;
+  Aircraft aircraft_;
+  EditReport report_;
+  std::string unlocked_;
+};
+
+// The livery file, read whole and checked: every section a livery's, each
+// with a title of its own.
+struct LiveryFile {
+  LayoutScan scan;
+  std::string bytes;
+  std::vector<Section> sections;
+};
+
+MergeOutcome ReadLiveryFile(files::FileOps& ops, const std::string& path, LiveryFile* file) {
+  uint64_t fingerprint = 0;
+  const MergeOutcome read =
+      ScanFile(ops, path, file->scan, &fingerprint, &file->bytes, kMostLiveryFileBytes);
+  if (!read.Rebuilt()) return read;
+  const LayoutScan& scan = file->scan;
+  if (scan.OtherSection().seen) {
+    return Refused(At(path, scan.OtherSection().number),
+                   scan.OtherSection().name + " is no livery section: a livery file holds " +
+                       "[fltsim.N] sections only");
+  }
+  if (scan.Liveries().empty()) return Refused(path, "holds no livery section ([fltsim.N])");
+  if (scan.Reader().MoreLiveries() > 0) {
+    return Refused(path, "holds more livery sections than --add takes (" +
+                             std::to_string(kMostLiveries) + ")");
+  }
+  std::set<std::string> titles;
+  for (size_t i = 0; i < scan.Liveries().size(); ++i) {
+    const Livery& livery = scan.Liveries()[i];
+    const Place& place = scan.Places()[i];
+    const std::string at = At(path, livery.line);
+    const std::string name = "[" + livery.section + "]";
+    if (!livery.hasTitle || livery.titleText.empty()) {
+      return Refused(at, name + " has no title, by which the livery is known");
+    }
+    if (!titles.insert(FoldCase(livery.titleText)).second) {
+      return Refused(at, name + " " + Quoted(livery) + " has the title of a section before it");
+    }
+    const std::string_view bytes(file->bytes);
+    file->sections.push_back(
+        {&livery, std::string(bytes.substr(livery.begin, place.numberBegin - livery.begin)),
+         std::string(bytes.substr(place.numberEnd, livery.end - place.numberEnd))});
+  }
+  return MergeOutcome();
+}
+
+// Where sections added to aircraft.cfg go, and how they are set apart.
+struct Insertion {
+  uint64_t at = 0;
+  bool afterText = false;     // a line that is not blank stands before `at`
+  bool unterminated = false;  // ... and is the text's last line, without its line end
+  bool blankLine = true;      // a blank line between sections
+};
+
+// After the last livery; ahead of [General] when there is none; else after
+// the last line. The blank line between sections is the file's own, as it
+// stands next to the place.
+Insertion InsertionOf(const LayoutScan& scan) {
+  Insertion insertion;
+  if (!scan.Liveries().empty()) {
+    const Livery& last = scan.Liveries().back();
+    const Place& place = scan.Places().back();
+    insertion.at = last.end;
+    insertion.afterText = true;
+    insertion.unterminated = last.end == scan.TextEnd() && !scan.EndsInLineBreak();
+    if (place.after < scan.TextEnd()) {
+      insertion.blankLine = place.after > last.end;
+    } else if (!place.first) {
+      insertion.blankLine = last.begin > place.before;
+    }
+    return insertion;
+  }
+  const TextLine& stop = scan.Stop();
+  if (stop.seen) {
+    insertion.afterText = !stop.first;
+    insertion.at = stop.first ? stop.begin : stop.before;
+    if (!stop.first) insertion.blankLine = stop.BlankBefore();
+    return insertion;
+  }
+  insertion.afterText = scan.AnyText();
+  insertion.at = scan.AnyText() ? scan.LastTextEnd() : scan.TextEnd();
+  insertion.unterminated =
+      scan.AnyText() && insertion.at == scan.TextEnd() && !scan.EndsInLineBreak();
+  if (scan.LastSection().seen) insertion.blankLine = scan.LastSection().BlankBefore();
+  return insertion;
+}
+
+// One splice that adds `sections`, each set apart from what stands before
+// it, so that removing one takes exactly its own lines and the blank line
+// before it: after a line that is not blank, each gets the blank line ahead
+// of it (and the line end the text's last line lacked); at the text's start
+// each gets it after, but for the last when nothing follows.
+Splice AddingSplice(const std::vector<std::string>& sections, const Insertion& insertion,
+                    const LayoutScan& scan, std::vector<size_t>* starts) {
+  const std::string& lineBreak = scan.LineBreak();
+  const std::string blank = insertion.blankLine ? lineBreak : "";
+  Splice splice;
+  splice.from = splice.to = insertion.at;
+  std::string& text = splice.text;
+  for (size_t i = 0; i < sections.size(); ++i) {
+    if (insertion.unterminated) text += lineBreak;
+    if (insertion.afterText || i > 0) text += blank;
+    starts->push_back(text.size());
+    text += sections[i];
+    if (!insertion.unterminated) text += lineBreak;
+  }
+  if (!insertion.afterText && insertion.at < scan.TextEnd()) text += blank;
+  return splice;
+}
+
+// The texture folders of the livery file's sections are looked up where they
+// now stand.
+Livery Placed(const Livery& livery, const std::string& section, uint64_t line) {
+  Livery placed = livery;
+  placed.section = section;
+  placed.textureLine = line + (livery.textureLine - livery.line);
+  placed.line = line;
+  return placed;
+}
+
+}  // namespace
+
+EditReport AddLiveries(const ConfigFileSet& files, const std::string& liveryPath,
+                       files::FileOps& ops, const EditOptions& options) {
+  Editor editor(files, ops, options);
+  LiveryFile source;
+  // A livery file that cannot be used changes nothing, and takes no lock.
+  editor.report().outcome = CheckPathRoom(files);
+  if (editor.report().outcome.Rebuilt()) {
+    editor.report().outcome = ReadLiveryFile(ops, liveryPath, &source);
+  }
+  if (!editor.report().outcome.Rebuilt() || !editor.Start()) return std::move(editor.report());
+  const LayoutScan& scan = editor.aircraft().scan;
+  std::set<uint64_t> numbers;
+  for (const Livery& livery : scan.Liveries()) {
+    if (livery.readable) numbers.insert(livery.number);
+  }
+  Plan plan;
+  plan.splices.reserve(source.sections.size() + 1);
+  std::vector<std::string> added;
+  std::vector<size_t> addedChanges;
+  for (const Section& section : source.sections) {
+    const std::vector<size_t> found = WithTitle(editor.aircraft(), section.livery->titleText);
+    if (found.size() > 1) {
+      editor.report().outcome =
+          NotOneWithTitle(files, editor.aircraft(), found, section.livery->title);
+      return std::move(editor.report());
+    }
+    LiveryChange change;
+    change.title = section.livery->title;
+    change.sourceLine = section.livery->line;
+    if (found.empty()) {
+      const uint64_t free = FirstFree(numbers);
+      numbers.insert(free);
+      const std::string number = std::to_string(free);
+      change.kind = LiveryChange::Kind::kAdded;
+      change.section = section.Name(number);
+      added.push_back(section.Text(number, scan.LineBreak(), false));
+      addedChanges.push_back(plan.changes.size());
+      plan.Add(change);
+      continue;
+    }
+    // In place, under the number it has, its last line ending as it did.
+    const Livery& old = scan.Liveries()[found[0]];
+    const std::string& number = scan.Places()[found[0]].number;
+    const bool lastBreak = old.end < scan.TextEnd() || scan.EndsInLineBreak();
+    Splice& splice = plan.splices.emplace_back();
+    splice.from = old.begin;
+    splice.to = old.end;
+    splice.text = section.Text(number, scan.LineBreak(), lastBreak);
+    splice.marks.push_back(0);
+    change.kind = LiveryChange::Kind::kReplaced;
+    change.section = section.Name(number);
+    plan.Add(change, {plan.splices.size() - 1, 0});
+  }
+  if (!added.empty()) {
+    std::vector<size_t> starts;
+    plan.splices.push_back(AddingSplice(added, InsertionOf(scan), scan, &starts));
+    plan.splices.back().marks = starts;
+    for (size_t i = 0; i < addedChanges.size(); ++i) {
+      plan.marks[addedChanges[i]] = {plan.splices.size() - 1, i};
+    }
+  }
+  EditReport report = editor.Finish(std::move(plan));
+  for (size_t i = 0; i < report.changes.size() && report.outcome.Rebuilt(); ++i) {
+    const LiveryChange& change = report.changes[i];
+    report.placed.push_back(Placed(*source.sections[i].livery, change.section, change.line));
+  }
+  return report;
+}
+
+EditReport RemoveLivery(const ConfigFileSet& files, const std::string& title, files::FileOps& ops,
+                        const EditOptions& options) {
+  Editor editor(files, ops, options);
+  if (!editor.Start()) return std::move(editor.report());
+  const LayoutScan& scan = editor.aircraft().scan;
+  const std::string wanted = TextOf(TrimBlanks(title));
+  const std::vector<size_t> found = WithTitle(editor.aircraft(), wanted);
+  if (found.size() != 1) {
+    editor.report().outcome = NotOneWithTitle(files, editor.aircraft(), found, wanted);
+    return std::move(editor.report());
+  }
+  const Livery& gone = scan.Liveries()[found[0]];
+  const Place& place = scan.Places()[found[0]];
+  Plan plan;
+  Splice& removal = plan.splices.emplace_back();
+  // Its lines and the blank ones that set it apart from the text before it
+  // (from that text's line end when it was the last line, without one); at
+  // the text's start, the blank ones after it.
+  removal.from = place.first                                             ? gone.begin
+                 : gone.end == scan.TextEnd() && !scan.EndsInLineBreak() ? place.beforeBreak
+                                                                         : place.before;
+  removal.to = place.first ? place.after : gone.end;
+  LiveryChange change;
+  change.kind = LiveryChange::Kind::kRemoved;
+  change.line = gone.line;
+  change.section = gone.section;
+  change.title = gone.title;
+  plan.Add(change);
+  // Those numbered above it move down, unless another keeps its number.
+  const std::vector<Livery>& liveries = scan.Liveries();
+  const bool numberStays =
+      !gone.readable || std::any_of(liveries.begin(), liveries.end(), [&](const Livery& l) {
+        return &l != &gone && l.readable && l.number == gone.number;
+      });
+  for (size_t i = 0; i < liveries.size() && !numberStays; ++i) {
+    const Livery& livery = liveries[i];
+    if (!livery.readable || livery.number <= gone.number) continue;
+    const std::string number = std::to_string(livery.number - 1);
+    Splice& splice = plan.splices.emplace_back();
+    splice.from = scan.Places()[i].numberBegin;
+    splice.to = scan.Places()[i].numberEnd;
+    splice.text = number;
+    LiveryChange renumbered;
+    renumbered.kind = LiveryChange::Kind::kRenumbered;
+    renumbered.line = livery.line;
+    renumbered.oldSection = livery.section;
+    renumbered.section = livery.section.substr(0, kLiveryPrefixLength) + number;
+    renumbered.title = livery.title;
+    plan.Add(renumbered);
+  }
+  return editor.Finish(std::move(plan));
+}
+
+std::vector<Finding> TextureFindings(const EditReport& report, const ConfigFileSet& files,
+                                     files::FileOps& ops) {
+  std::vector<Finding> findings;
+  for (Finding& finding : FindLiveryFaults(RefsTo(report.placed), files, ops)) {
+    if (finding.kind == Finding::Kind::kNoFolder || finding.kind == Finding::Kind::kNoFolderName) {
+      findings.push_back(std::move(finding));
+    }
+  }
+  return findings;
+}
+
+}  // namespace merge
