@@ -44,7 +44,8 @@ ShowUninstDetails show
 !macroend
 
 ; RequireAircraftFolder: fails the install unless $INSTDIR holds an
-; aircraft.cfg. Silent installs pass no folder page on the way in.
+; aircraft.cfg. Silent installs pass no folder page on the way in. Ahead of
+; SetOutPath, which would make a folder that is not there.
 !macro RequireAircraftFolder
   ${IfNot} ${FileExists} "$INSTDIR\aircraft.cfg"
     !insertmacro Fail "$INSTDIR holds no aircraft.cfg: pick the aircraft's own folder."

@@ -49,8 +49,8 @@ Var KeptCoreCfg  ; 1 once the aircraft's own core.cfg is kept as core.cfg.bak
 Var HadBackup    ; 1 when an aircraft.cfg.bak was there before
 
 Section "Update"
-  SetOutPath "$INSTDIR"
   !insertmacro RequireAircraftFolder
+  SetOutPath "$INSTDIR"
 
   ; Installed here before: that install's uninstaller first puts the folder
   ; back, so that the backups below hold the folder as it was before either.

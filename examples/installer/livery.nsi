@@ -94,8 +94,8 @@ Var HadTexture     ; 1 when the texture folder was there before
 Var HadUninstaller ; 1 when this livery's uninstaller was there before
 
 Section "Livery"
-  SetOutPath "$INSTDIR"
   !insertmacro RequireAircraftFolder
+  SetOutPath "$INSTDIR"
 
   ; Installed here before: --add replaces the livery's section in place, and
   ; the files below replace the earlier ones, so the earlier install needs

@@ -5,6 +5,7 @@
 # line ends), under Wine and Xvfb, on an aircraft folder made from examples/
 # (three liveries ahead of [General], CR LF), started as scripts start
 # installers (/S /D=...) and as a user does:
+# - install into a folder that holds no aircraft.cfg: status 2, nothing made;
 # - install A: status 0; aircraft.cfg the old bytes with A's section added
 #   as [fltsim.3] after [fltsim.2], with CR LF ends; A's texture folder and
 #   uninstaller, and nothing else, added to the folder; an uninstall entry;
@@ -175,6 +176,14 @@ press() {
   xdotool windowfocus --sync "$(visible_windows "$2" | head -1)"
   xdotool key "$1"
 }
+
+# A folder that holds no aircraft.cfg (silent installs pass no folder page),
+# here none at all: status 2, and nothing is made.
+AIRCRAFT_WIN='C:\Flight Sim\SimObjects\No such aircraft'
+run_setup A /S
+((status == 2)) || fail "install into a folder without aircraft.cfg: exit status $status"
+[[ ! -e $(aircraft_dir) ]] || fail "install into a folder without aircraft.cfg: the folder was made"
+AIRCRAFT_WIN='C:\Flight Sim\SimObjects\Halvard HV-24'
 
 # An install that cannot change aircraft.cfg: status 2, and it takes back
 # the files it put in.
