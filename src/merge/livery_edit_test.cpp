@@ -388,7 +388,7 @@ TEST(Lock, IsTheMergesLock) {
 TEST(TextureFindings, NameTheNewLines) {
   MemoryFileOps memory;
   memory.Put(kFiles.AircraftCfgPath, kOlder);
-  memory.Put("plane/texture.POLAR/texture.cfg", "");
+  memory.Put("plane/texture.polar/texture.cfg", "");
   const EditReport report = AddFile(
       memory,
       kPolar + "[fltsim.1]\ntitle=Tern\nsim=x\ntexture=tern\n[fltsim.2]\ntitle=Base\ntexture=\n");
