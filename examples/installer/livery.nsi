@@ -107,9 +107,10 @@ Section "Livery"
     StrCpy $HadUninstaller 1
   ${EndIf}
 
-  ; cfgmerge.exe and the section run from the installer's temporary folder:
-  ; each package's installer and uninstaller bring their own cfgmerge.exe,
-  ; so that removing one package never takes away what another one needs.
+  ; cfgmerge.exe runs from the installer's temporary folder, the livery's
+  ; section beside it: each package's installer and uninstaller bring their
+  ; own cfgmerge.exe, so that removing one package never takes away what
+  ; another one needs.
   InitPluginsDir
   ClearErrors
   File "/oname=$PLUGINSDIR\cfgmerge.exe" "${CFGMERGE_EXE}"
