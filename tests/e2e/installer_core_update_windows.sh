@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The sample livery installer (examples/installer) under Wine and Xvfb, on an
-# aircraft folder made from examples/, started as scripts start installers
-# (/S /D=...) and once as a user does:
+# The sample core update (examples/installer/core-update.nsi) under Wine and
+# Xvfb, on an aircraft folder made from examples/, started as scripts start
+# installers (/S /D=...) and once as a user does:
 # - install: status 0; aircraft.cfg rebuilt from its head and the package's
 #   core.cfg, the old one kept as aircraft.cfg.bak, the aircraft's core.cfg
 #   as core.cfg.bak; the package's files in place; Osterlin's path and window
@@ -13,8 +13,8 @@
 #   when not silent, shows why; the folder stays exactly as it was;
 # - install into a folder named in Cyrillic and Japanese: aircraft.cfg
 #   rebuilt, Osterlin's path stored as it is.
-#   installer_windows.sh SETUP.EXE EXAMPLES_DIR HOLD_OPEN.EXE
-usage="usage: installer_windows.sh SETUP.EXE EXAMPLES_DIR HOLD_OPEN.EXE"
+#   installer_core_update_windows.sh SETUP.EXE EXAMPLES_DIR HOLD_OPEN.EXE
+usage="usage: installer_core_update_windows.sh SETUP.EXE EXAMPLES_DIR HOLD_OPEN.EXE"
 setup=${1:?$usage}
 examples=${2:?$usage}
 hold_open=${3:?$usage}
@@ -23,12 +23,12 @@ export LC_ALL=C.UTF-8
 # shellcheck source=gui_windows_lib.sh
 source "$(dirname "$0")/gui_windows_lib.sh"
 
-readonly PACKAGE='Halvard HV-24 Polar Survey livery'
-readonly UNINSTALLER='Uninstall Polar Survey livery.exe'
+readonly PACKAGE='Halvard HV-24 flight model update'
+readonly UNINSTALLER='Uninstall HV-24 flight model update.exe'
 readonly UNINSTALL_KEY="HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$PACKAGE"
-readonly SETUP_WIN='C:\Downloads\HV24-PolarSurvey-Setup.exe'
+readonly SETUP_WIN='C:\Downloads\HV24-FlightModel-Setup.exe'
 AIRCRAFT_WIN='C:\Flight Sim\SimObjects\Halvard HV-24'
-package=$examples/installer/package
+package=$examples/installer/flight-model
 
 start_xvfb 1024x768x24
 new_prefix
@@ -50,6 +50,10 @@ reset_folder() {
 expect_as_before() {
   diff -r "$before" "$dir" >"$E2E_TMP/diff" || fail "$1: the folder changed: $(cat "$E2E_TMP/diff")"
 }
+
+# An update brings other values than the aircraft has: the checks below tell
+# the two core.cfg apart.
+! cmp -s "$package/core.cfg" "$examples/core.cfg" || fail "the update's core.cfg is the aircraft's own"
 
 # What the rebuild makes: aircraft.cfg's lines ahead of its first [General]
 # line (CR LF ends already), then the package's core.cfg.
@@ -75,7 +79,6 @@ expect_installed() {
   cmp -s "$before/aircraft.cfg" "$dir/aircraft.cfg.bak" || fail "$1: aircraft.cfg.bak is not the old text"
   cmp -s "$package/core.cfg" "$dir/core.cfg" || fail "$1: core.cfg is not the package's"
   cmp -s "$before/core.cfg" "$dir/core.cfg.bak" || fail "$1: core.cfg.bak is not the aircraft's own"
-  diff -r "$package/texture.polar" "$dir/texture.polar" >/dev/null || fail "$1: texture.polar"
   diff -r "$before/texture" "$dir/texture" >/dev/null || fail "$1: the aircraft's texture changed"
   local file
   for file in Osterlin.exe cfgmerge.exe "$UNINSTALLER"; do
@@ -149,7 +152,7 @@ wait_program_exit
 ((PROGRAM_STATUS == 2)) || fail "failed install: exit status $PROGRAM_STATUS"
 boxes=$(grep -a 'MSGBOX_OnInit' "$E2E_TMP/boxes.log" || true)
 [[ $(grep -c . <<<"$boxes") == 1 ]] || fail "not exactly one message box: $boxes"
-[[ $boxes == *"aircraft.cfg could not be rebuilt, so the livery was not installed."* &&
+[[ $boxes == *"aircraft.cfg could not be rebuilt, so the update was not installed."* &&
   $boxes == *'aircraft.cfg: could not be replaced'* ]] || fail "the box does not say why: $boxes"
 expect_as_before "failed install"
 release_aircraft_cfg

@@ -1,0 +1,113 @@
+; What the sample installers share: the settings every package for the
+; Halvard HV-24 Skylark makes, the check of the folder the user picks, and
+; the steps that fail an install or run cfgmerge.exe. Include it first:
+;
+;   !include common.nsh
+
+Unicode true
+!ifndef TARGET
+  !define TARGET x86-unicode
+!endif
+Target ${TARGET}
+!ifndef CFGMERGE_EXE
+  !error "Name the cfgmerge.exe to install: -DCFGMERGE_EXE=path"
+!endif
+
+!include LogicLib.nsh
+
+; MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH
+!define MOVE_REPLACING_DURABLY 9
+
+; As the user who runs it: the aircraft folder is the user's, and so are the
+; uninstall entry and, where Osterlin.exe runs, its record of its path and
+; window position.
+RequestExecutionLevel user
+; cfgmerge.exe writes its messages in UTF-8 (its own code page), and nsExec
+; reads them in the installer's code page: make that UTF-8 too, so that a
+; message naming a folder in any script reads right (Windows 10 1903 and
+; later; older systems keep theirs).
+ManifestAppendCustomString "/assembly/application/windowsSettings" \
+  '<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">UTF-8</activeCodePage>'
+InstallDir "C:\Flight Sim\SimObjects\Airplanes\Halvard HV-24"
+DirText "Pick the folder of the Halvard HV-24 Skylark: the one that holds its aircraft.cfg."
+ShowInstDetails show
+ShowUninstDetails show
+
+; Fail MESSAGE: tells the user (in a box; in silent mode in the details
+; only), sets the exit status to 2 and ends the install, after which
+; .onInstFailed undoes what the install did.
+!macro Fail message
+  DetailPrint "${message}"
+  MessageBox MB_OK|MB_ICONSTOP "${message}" /SD IDOK
+  SetErrorLevel 2
+  Abort
+!macroend
+
+; RequireAircraftFolder: fails the install unless $INSTDIR holds an
+; aircraft.cfg. Silent installs pass no folder page on the way in. Ahead of
+; SetOutPath, which would make a folder that is not there.
+!macro RequireAircraftFolder
+  ${IfNot} ${FileExists} "$INSTDIR\aircraft.cfg"
+    !insertmacro Fail "$INSTDIR holds no aircraft.cfg: pick the aircraft's own folder."
+  ${EndIf}
+!macroend
+
+; The install button stays disabled until the folder holds an aircraft.cfg.
+Function .onVerifyInstDir
+  ${IfNot} ${FileExists} "$INSTDIR\aircraft.cfg"
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; Cfgmerge EXE ARGS: runs cfgmerge.exe without a console window and waits
+; for it. Sets $0 to its exit status (0 done, 1 not done, 2 a wrong command
+; line) and $1 to what it printed: on failure one line naming the file and
+; the cause, after any warnings; when it could not be started at all, $0 is
+; "error" and $1 says so.
+!macro Cfgmerge exe args
+  nsExec::ExecToStack '"${exe}" ${args}'
+  Pop $0
+  Pop $1
+  ${If} $0 == "error"
+    StrCpy $1 "${exe} could not be started."
+  ${EndIf}
+!macroend
+
+; MoveReplacing FROM TO: moves FROM over TO in one step, replacing TO, and
+; returns once the move is on disk, as cfgmerge replaces its files. Leaves
+; on the stack what nsExec::ExecToStack leaves: a status, 0 when it moved,
+; and under it what went wrong. Uses $0 and $1.
+!macro MoveReplacing from to
+  System::Call 'kernel32::MoveFileExW(w "${from}", w "${to}", i ${MOVE_REPLACING_DURABLY}) i .r0 ?e'
+  Pop $1  ; the system's error code
+  ${If} $0 = 0
+    Push "${from} could not be moved over ${to} (Windows error $1)"
+    Push $1
+  ${Else}
+    Push ""
+    Push 0
+  ${EndIf}
+!macroend
+
+; WriteUninstallEntry KEY NAME UNINSTALLER: the entry in the list of
+; installed programs, for this user, of the package NAME installed in
+; $INSTDIR, whose uninstaller there is UNINSTALLER.
+!macro WriteUninstallEntry key name uninstaller
+  WriteRegStr HKCU "${key}" "DisplayName" "${name}"
+  WriteRegStr HKCU "${key}" "Publisher" "Tarnwick"
+  WriteRegStr HKCU "${key}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${key}" "UninstallString" '"$INSTDIR\${uninstaller}"'
+  WriteRegStr HKCU "${key}" "QuietUninstallString" '"$INSTDIR\${uninstaller}" /S'
+  WriteRegDWORD HKCU "${key}" "NoModify" 1
+  WriteRegDWORD HKCU "${key}" "NoRepair" 1
+!macroend
+
+; DeleteUninstallEntry KEY: removes the entry when it is the one of this
+; folder's install; one that an install of the same package into another
+; folder wrote since stays. Uses $0.
+!macro DeleteUninstallEntry key
+  ReadRegStr $0 HKCU "${key}" "InstallLocation"
+  ${If} $0 == $INSTDIR
+    DeleteRegKey HKCU "${key}"
+  ${EndIf}
+!macroend
