@@ -52,14 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ops.Put(kFiles.AircraftCfgPath, aircraft);
   ops.Put(kLiveryPath, livery);
   const bool withoutGaps = NumberedWithoutGaps(ops);
-  const merge::EditReport added = merge::AddLiveries(kFiles, kLiveryPath, ops, merge::EditOptions());
+  const merge::EditReport added =
+      merge::AddLiveries(kFiles, kLiveryPath, ops, merge::EditOptions());
   if (!added.outcome.Rebuilt()) {
     Check(ops.Get(kFiles.AircraftCfgPath) == aircraft, "a failed add changed aircraft.cfg");
     merge::RemoveLivery(kFiles, livery.substr(0, 40), ops, merge::EditOptions());
     return 0;
   }
   const std::string result = ops.Get(kFiles.AircraftCfgPath);
-  const merge::EditReport again = merge::AddLiveries(kFiles, kLiveryPath, ops, merge::EditOptions());
+  const merge::EditReport again =
+      merge::AddLiveries(kFiles, kLiveryPath, ops, merge::EditOptions());
   Check(again.outcome.Rebuilt() && !again.written, "a second add changed what the first made");
   Check(ops.Get(kFiles.AircraftCfgPath) == result, "a second add wrote aircraft.cfg");
 

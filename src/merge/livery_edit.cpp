@@ -758,6 +758,69 @@ Livery Placed(const Livery& livery, const std::string& section, uint64_t line) {
   return placed;
 }
 
+// A section of the livery file in place of the livery `index` of
+// aircraft.cfg, under the number it has there, its last line ending as that
+// one's did.
+Splice ReplacingSplice(const Section& section, const LayoutScan& scan, size_t index) {
+  const Livery& old = scan.Liveries()[index];
+  const bool lastBreak = old.end < scan.TextEnd() || scan.EndsInLineBreak();
+  Splice splice;
+  splice.from = old.begin;
+  splice.to = old.end;
+  splice.text = section.Text(scan.Places()[index].number, scan.LineBreak(), lastBreak);
+  splice.marks.push_back(0);
+  return splice;
+}
+
+// What adding the livery file's sections does to aircraft.cfg, or why it
+// cannot be done.
+MergeOutcome PlanAdding(const ConfigFileSet& files, const LiveryFile& source,
+                        const Aircraft& aircraft, Plan* plan) {
+  const LayoutScan& scan = aircraft.scan;
+  std::set<uint64_t> numbers;
+  for (const Livery& livery : scan.Liveries()) {
+    if (livery.readable) numbers.insert(livery.number);
+  }
+  plan->splices.reserve(source.sections.size() + 1);
+  std::vector<std::string> added;
+  std::vector<size_t> addedChanges;
+  for (const Section& section : source.sections) {
+    const std::vector<size_t> found = WithTitle(aircraft, TitleKey(section.livery->titleText));
+    if (found.size() > 1) return NotOneWithTitle(files, aircraft, found, section.livery->title);
+    LiveryChange change;
+    change.title = section.livery->title;
+    change.sourceLine = section.livery->line;
+    if (found.empty()) {
+      const uint64_t free = FirstFree(numbers);
+      numbers.insert(free);
+      change.kind = LiveryChange::Kind::kAdded;
+      change.section = section.Name(std::to_string(free));
+      added.push_back(section.Text(std::to_string(free), scan.LineBreak(), false));
+      addedChanges.push_back(plan->changes.size());
+      plan->Add(change);
+      continue;
+    }
+    plan->splices.push_back(ReplacingSplice(section, scan, found[0]));
+    change.kind = LiveryChange::Kind::kReplaced;
+    change.section = section.Name(scan.Places()[found[0]].number);
+    plan->Add(change, {plan->splices.size() - 1, 0});
+  }
+  // What is added must still be found by the next --add and --remove.
+  if (scan.Liveries().size() + added.size() > kMostLiveries) {
+    return Refused(files.AircraftCfgPath,
+                   "would hold more livery sections than --add and --remove read (" +
+                       std::to_string(kMostLiveries) + ")");
+  }
+  if (added.empty()) return MergeOutcome();
+  std::vector<size_t> starts;
+  plan->splices.push_back(AddingSplice(added, InsertionOf(scan), scan, &starts));
+  plan->splices.back().marks = starts;
+  for (size_t i = 0; i < addedChanges.size(); ++i) {
+    plan->marks[addedChanges[i]] = {plan->splices.size() - 1, i};
+  }
+  return MergeOutcome();
+}
+
 }  // namespace
 
 EditReport AddLiveries(const ConfigFileSet& files, const std::string& liveryPath,
@@ -765,70 +828,13 @@ EditReport AddLiveries(const ConfigFileSet& files, const std::string& liveryPath
   Editor editor(files, ops, options);
   LiveryFile source;
   // A livery file that cannot be used changes nothing, and takes no lock.
-  editor.report().outcome = CheckPathRoom(files);
-  if (editor.report().outcome.Rebuilt()) {
-    editor.report().outcome = ReadLiveryFile(ops, liveryPath, &source);
-  }
-  if (!editor.report().outcome.Rebuilt() || !editor.Start()) return std::move(editor.report());
-  const LayoutScan& scan = editor.aircraft().scan;
-  std::set<uint64_t> numbers;
-  for (const Livery& livery : scan.Liveries()) {
-    if (livery.readable) numbers.insert(livery.number);
-  }
+  MergeOutcome& outcome = editor.report().outcome;
+  outcome = CheckPathRoom(files);
+  if (outcome.Rebuilt()) outcome = ReadLiveryFile(ops, liveryPath, &source);
+  if (!outcome.Rebuilt() || !editor.Start()) return std::move(editor.report());
   Plan plan;
-  plan.splices.reserve(source.sections.size() + 1);
-  std::vector<std::string> added;
-  std::vector<size_t> addedChanges;
-  for (const Section& section : source.sections) {
-    const std::vector<size_t> found =
-        WithTitle(editor.aircraft(), TitleKey(section.livery->titleText));
-    if (found.size() > 1) {
-      editor.report().outcome =
-          NotOneWithTitle(files, editor.aircraft(), found, section.livery->title);
-      return std::move(editor.report());
-    }
-    LiveryChange change;
-    change.title = section.livery->title;
-    change.sourceLine = section.livery->line;
-    if (found.empty()) {
-      const uint64_t free = FirstFree(numbers);
-      numbers.insert(free);
-      const std::string number = std::to_string(free);
-      change.kind = LiveryChange::Kind::kAdded;
-      change.section = section.Name(number);
-      added.push_back(section.Text(number, scan.LineBreak(), false));
-      addedChanges.push_back(plan.changes.size());
-      plan.Add(change);
-      continue;
-    }
-    // In place, under the number it has, its last line ending as it did.
-    const Livery& old = scan.Liveries()[found[0]];
-    const std::string& number = scan.Places()[found[0]].number;
-    const bool lastBreak = old.end < scan.TextEnd() || scan.EndsInLineBreak();
-    Splice& splice = plan.splices.emplace_back();
-    splice.from = old.begin;
-    splice.to = old.end;
-    splice.text = section.Text(number, scan.LineBreak(), lastBreak);
-    splice.marks.push_back(0);
-    change.kind = LiveryChange::Kind::kReplaced;
-    change.section = section.Name(number);
-    plan.Add(change, {plan.splices.size() - 1, 0});
-  }
-  // What is added must still be found by the next --add and --remove.
-  if (scan.Liveries().size() + added.size() > kMostLiveries) {
-    editor.report().outcome = Refused(
-        files.AircraftCfgPath, "would hold more livery sections than --add and --remove read (" +
-                                   std::to_string(kMostLiveries) + ")");
-    return std::move(editor.report());
-  }
-  if (!added.empty()) {
-    std::vector<size_t> starts;
-    plan.splices.push_back(AddingSplice(added, InsertionOf(scan), scan, &starts));
-    plan.splices.back().marks = starts;
-    for (size_t i = 0; i < addedChanges.size(); ++i) {
-      plan.marks[addedChanges[i]] = {plan.splices.size() - 1, i};
-    }
-  }
+  outcome = PlanAdding(files, source, editor.aircraft(), &plan);
+  if (!outcome.Rebuilt()) return std::move(editor.report());
   EditReport report = editor.Finish(std::move(plan));
   for (size_t i = 0; i < report.changes.size() && report.outcome.Rebuilt(); ++i) {
     const LiveryChange& change = report.changes[i];

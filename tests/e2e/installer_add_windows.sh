@@ -30,8 +30,8 @@ package_b=${4:?$usage}
 hold_open=${5:?$usage}
 # Wine reads file names and arguments in the locale's character set.
 export LC_ALL=C.UTF-8
-# shellcheck source=gui_windows_lib.sh
-source "$(dirname "$0")/gui_windows_lib.sh"
+# shellcheck source=installer_lib.sh
+source "$(dirname "$0")/installer_lib.sh"
 
 # Each package's names, as the installers give them.
 declare -A PACKAGE=([A]='Halvard HV-24 Polar Survey livery' [B]='Halvard HV-24 Coastal Patrol livery')
@@ -57,14 +57,6 @@ cp "$setup_b" "$(unix_path "${SETUP_WIN[B]}")"
 before=$E2E_TMP/before
 mkdir -p "$before"
 cp -r "$examples/aircraft.cfg" "$examples/core.cfg" "$examples"/texture.* "$before/"
-reset_folder() {
-  rm -rf "$dir"
-  mkdir -p "$dir"
-  cp -a "$before/." "$dir/"
-}
-expect_as_before() {
-  diff -r "$before" "$dir" >"$E2E_TMP/diff" || fail "$1: the folder changed: $(cat "$E2E_TMP/diff")"
-}
 
 # What --add makes of the example aircraft.cfg: its bytes up to the end of
 # the last line of its last livery ([fltsim.2]), then for each added livery
@@ -140,7 +132,6 @@ run_setup() {
 # installed programs starts it. It goes on from a copy of itself in the
 # temporary folder, so that it can remove itself: wait for every program of
 # the prefix to end.
-programs_ended() { ! wine_programs_running "$WINEPREFIX"; }
 uninstall() {
   "$WINE" "$AIRCRAFT_WIN\\${UNINSTALLER[$1]}" /S 2>>"$E2E_TMP/setup.log" ||
     fail "the uninstaller of $1 did not start"
@@ -156,25 +147,6 @@ copy_uninstaller() {
 run_uninstaller_copy() {
   status=0
   "$WINE" cmd /c "$UNINSTALLER_COPY_WIN $* _?=$AIRCRAFT_WIN" 2>>"$E2E_TMP/setup.log" || status=$?
-}
-
-# hold_aircraft_cfg: another program keeps aircraft.cfg open (until
-# release_aircraft_cfg), sharing reading and writing but not deleting.
-hold_aircraft_cfg() {
-  : >"$E2E_TMP/held"
-  exec {holder}> >(exec "$WINE" "$hold_open" "$AIRCRAFT_WIN\\aircraft.cfg" >"$E2E_TMP/held" 2>&1)
-  E2E_PIDS+=($!)
-  held() { grep -q '^open' "$E2E_TMP/held"; }
-  wait_for 120 held || fail "aircraft.cfg could not be held open: $(cat "$E2E_TMP/held")"
-}
-release_aircraft_cfg() { exec {holder}>&-; }
-
-# press KEY WINDOW-NAME-REGEX: waits for the window, then presses KEY in it.
-press() {
-  shown() { [[ -n $(visible_windows "$1") ]]; }
-  wait_for 120 shown "$2" || fail "no window '$2'; windows: $(window_names $(visible_windows))"
-  xdotool windowfocus --sync "$(visible_windows "$2" | head -1)"
-  xdotool key "$1"
 }
 
 # A folder that holds no aircraft.cfg (silent installs pass no folder page),

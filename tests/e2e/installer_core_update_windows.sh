@@ -20,8 +20,8 @@ examples=${2:?$usage}
 hold_open=${3:?$usage}
 # Wine reads file names and arguments in the locale's character set.
 export LC_ALL=C.UTF-8
-# shellcheck source=gui_windows_lib.sh
-source "$(dirname "$0")/gui_windows_lib.sh"
+# shellcheck source=installer_lib.sh
+source "$(dirname "$0")/installer_lib.sh"
 
 readonly PACKAGE='Halvard HV-24 flight model update'
 readonly UNINSTALLER='Uninstall HV-24 flight model update.exe'
@@ -42,14 +42,6 @@ before=$E2E_TMP/before
 mkdir -p "$before/texture"
 cp "$examples/aircraft.cfg" "$examples/core.cfg" "$before/"
 printf 'the aircraft'"'"'s own texture\r\n' >"$before/texture/HV24_body_T.bmp"
-reset_folder() {
-  rm -rf "$dir"
-  mkdir -p "$dir"
-  cp -a "$before/." "$dir/"
-}
-expect_as_before() {
-  diff -r "$before" "$dir" >"$E2E_TMP/diff" || fail "$1: the folder changed: $(cat "$E2E_TMP/diff")"
-}
 
 # An update brings other values than the aircraft has: the checks below tell
 # the two core.cfg apart.
@@ -106,21 +98,9 @@ expect_installed "second install"
 "$WINE" "$AIRCRAFT_WIN\\$UNINSTALLER" /S || fail "the uninstaller did not start"
 # It goes on from a copy of itself in the temporary folder, so that it can
 # remove itself: wait for every program of the prefix to end.
-programs_ended() { ! wine_programs_running "$WINEPREFIX"; }
 wait_for 120 programs_ended || fail "the uninstaller did not end"
 expect_as_before "uninstall"
 [[ -z $(reg_value UninstallString "$UNINSTALL_KEY") ]] || fail "the uninstall entry is left"
-
-# hold_aircraft_cfg: another program keeps aircraft.cfg open (until
-# release_aircraft_cfg), sharing reading and writing but not deleting.
-hold_aircraft_cfg() {
-  : >"$E2E_TMP/held"
-  exec {holder}> >(exec "$WINE" "$hold_open" "$AIRCRAFT_WIN\\aircraft.cfg" >"$E2E_TMP/held" 2>&1)
-  E2E_PIDS+=($!)
-  held() { grep -q '^open' "$E2E_TMP/held"; }
-  wait_for 120 held || fail "aircraft.cfg could not be held open: $(cat "$E2E_TMP/held")"
-}
-release_aircraft_cfg() { exec {holder}>&-; }
 
 # The rebuild fails, silently: status 2, nothing changed, Osterlin not run.
 reset_folder
@@ -137,17 +117,9 @@ expect_as_before "failed silent install"
 (WINEDEBUG=-all,+msgbox exec "$WINE" cmd /c "$SETUP_WIN /D=$AIRCRAFT_WIN") 2>"$E2E_TMP/boxes.log" &
 PROGRAM=$!
 E2E_PIDS+=("$PROGRAM")
-# press_return WINDOW-NAME-REGEX: waits for the window, then presses Return
-# in it (its default button).
-press_return() {
-  shown() { [[ -n $(visible_windows "$1") ]]; }
-  wait_for 120 shown "$1" || fail "no window '$1'; windows: $(window_names $(visible_windows))"
-  xdotool windowfocus --sync "$(visible_windows "$1" | head -1)"
-  xdotool key Return
-}
-press_return "^$PACKAGE Setup: Installation Folder\$"
-press_return "^$PACKAGE Setup\$"
-press_return "^$PACKAGE Setup: Completed\$"
+press Return "^$PACKAGE Setup: Installation Folder\$"
+press Return "^$PACKAGE Setup\$"
+press Return "^$PACKAGE Setup: Completed\$"
 wait_program_exit
 ((PROGRAM_STATUS == 2)) || fail "failed install: exit status $PROGRAM_STATUS"
 boxes=$(grep -a 'MSGBOX_OnInit' "$E2E_TMP/boxes.log" || true)
