@@ -7,8 +7,14 @@
 #   appended   95 MB of sections after [General], as AI traffic keeps them
 #   brackets   1 GiB of lines that are only "[", ahead of [General]
 #   plain      95 MB of random lines of 20 to 100 bytes, no section at all
-# For each: cfgmerge --check, the merge, and the merge with --keep-liveries;
-# with a second cfgmerge given (an earlier build), its --check and merge too.
+#   many       95 MB of 1000 livery sections ("First" the first of them),
+#              each with a description= of 95 kB, ahead of [General]: the
+#              most --add and --remove take
+# For each: cfgmerge --check, the merge, the merge with --keep-liveries,
+# --add of one livery and --remove of the first one, which moves every other
+# one down (on files of more than 1024 livery sections both read the whole
+# file and then refuse; without "First", --remove does); with a
+# second cfgmerge given (an earlier build), its --check and merge too.
 #
 #   bench/liveries.sh [CFGMERGE [EARLIER_CFGMERGE]]   (default: preset 'bench')
 #
@@ -48,6 +54,12 @@ repeat() { { yes "$2" || true; } | head -c "$1"; }
 { printf '[fltsim.0]\r\ntitle=First\r\n%s' "$general"
   repeat "$size" $'[fltsim.1]\r\ntitle=Livery\r\ntexture=x\r'; } >appended.cfg
 { repeat 1073741824 '['; printf '%s' "$general"; } >brackets.cfg
+awk 'BEGIN {
+  description = sprintf("%95000s", ""); gsub(/ /, "d", description)
+  printf "[fltsim.0]\r\ntitle=First\r\ndescription=%s\r\n", description
+  for (i = 1; i < 1000; i++) printf "[fltsim.%d]\r\ntitle=Livery %d\r\ndescription=%s\r\n", i, i, description
+  printf "[General]\r\natc_type=OLD\r\n"
+}' >many.cfg
 awk -v size="$size" 'BEGIN {
   srand(7)
   while (n < size) {
@@ -57,6 +69,7 @@ awk -v size="$size" 'BEGIN {
   }
 }' >plain.cfg
 printf '[General]\r\natc_type=NEW\r\n' >core.cfg
+printf '[fltsim.0]\r\ntitle=Polar\r\ntexture=x\r\n' >livery.cfg
 mkdir texture.x
 
 # measure LABEL FILE PROGRAM ARGS...: wall time and peak RSS of one run on a
@@ -73,10 +86,12 @@ measure() {
 }
 
 echo "Results (in $work)"
-for file in plain.cfg repeated.cfg long.cfg appended.cfg brackets.cfg; do
+for file in plain.cfg many.cfg repeated.cfg long.cfg appended.cfg brackets.cfg; do
   measure "--check" "$file" "$cfgmerge" --check .
   measure "merge" "$file" "$cfgmerge" .
   measure "merge --keep-liveries" "$file" "$cfgmerge" --keep-liveries .
+  measure "--add" "$file" "$cfgmerge" --add livery.cfg .
+  measure "--remove" "$file" "$cfgmerge" --remove First .
   if [[ -n $earlier ]]; then
     measure "earlier --check" "$file" "$earlier" --check .
     measure "earlier merge" "$file" "$earlier" .

@@ -491,22 +491,23 @@ uint64_t FirstFree(const std::set<uint64_t>& numbers) {
   return next;
 }
 
-// A change worked out: the splices that make it, and what it does to which
-// livery. The line of what is added or replaced is found as the text is
-// copied: `marks` names its splice and mark.
+// Which mark of which splice gives a change its line; none when the change
+// knows it already.
 struct SpliceMark {
   static constexpr size_t kNone = SIZE_MAX;
   size_t splice = kNone;
   size_t mark = 0;
 };
 
+// A change worked out: the splices that make it, and what it does to which
+// livery; the line of what is added or replaced is found as the text is
+// copied.
 struct Plan {
-  using Mark = SpliceMark;
   std::vector<Splice> splices;
   std::vector<LiveryChange> changes;
-  std::vector<Mark> marks;  // one for each change
+  std::vector<SpliceMark> marks;  // one for each change
 
-  void Add(LiveryChange change, Mark mark = Mark()) {
+  void Add(LiveryChange change, SpliceMark mark = SpliceMark()) {
     changes.push_back(std::move(change));
     marks.push_back(mark);
   }
@@ -548,7 +549,7 @@ class Editor {
     report_.outcome = Write(sorted);
     for (size_t i = 0; i < plan.changes.size(); ++i) {
       LiveryChange& change = plan.changes[i];
-      const Plan::Mark& mark = plan.marks[i];
+      const SpliceMark& mark = plan.marks[i];
       if (mark.splice == SpliceMark::kNone) continue;
       const Splice& splice = plan.splices[mark.splice];
       if (mark.mark < splice.markLines.size()) change.line = splice.markLines[mark.mark];
@@ -592,7 +593,8 @@ class Editor {
     if (!closed.Ok())
       return OutcomeOf(MergeStatus::ReadFailed, path, "could not be closed", closed);
     if (fingerprint != aircraft_.fingerprint) {
-      return Refused(path, "was changed by another program while it was read; try again");
+      return FailedOutcome(MergeStatus::ReadFailed, path,
+                           "was changed by another program while it was read; try again", "");
     }
     const files::Status written = writer.Flush();
     const std::string temp = out != nullptr && temp_ ? temp_->TempPath() : path;
