@@ -55,7 +55,8 @@ repeat() { { yes "$2" || true; } | head -c "$1"; }
   repeat "$size" $'[fltsim.1]\r\ntitle=Livery\r\ntexture=x\r'; } >appended.cfg
 { repeat 1073741824 '['; printf '%s' "$general"; } >brackets.cfg
 awk 'BEGIN {
-  description = sprintf("%95000s", ""); gsub(/ /, "d", description)
+  for (description = "d"; length(description) < 95000;) description = description description
+  description = substr(description, 1, 95000)
   printf "[fltsim.0]\r\ntitle=First\r\ndescription=%s\r\n", description
   for (i = 1; i < 1000; i++) printf "[fltsim.%d]\r\ntitle=Livery %d\r\ndescription=%s\r\n", i, i, description
   printf "[General]\r\natc_type=OLD\r\n"

@@ -257,6 +257,41 @@ Place LayoutScan::PlaceOf(std::string_view raw) const {
   return place;
 }
 
+// Tells whether the second read of a file found the bytes of the first:
+// a fingerprint of all of them, eight at a time, the same however the reads
+// cut them.
+class ContentFingerprint {
+ public:
+  void Add(const char* data, size_t size) {
+    if (held_ > 0) {
+      const size_t taken = std::min(kWord - held_, size);
+      std::memcpy(carry_ + held_, data, taken);
+      held_ += taken;
+      data += taken;
+      size -= taken;
+      if (held_ < kWord) return;
+      Mix(carry_);
+      held_ = 0;
+    }
+    for (; size >= kWord; data += kWord, size -= kWord) Mix(data);
+    std::memcpy(carry_, data, size);
+    held_ = size;
+  }
+  uint64_t Value() const { return Fingerprint(std::string_view(carry_, held_), hash_); }
+
+ private:
+  static constexpr size_t kWord = 8;
+  void Mix(const char* word) {
+    uint64_t value = 0;
+    std::memcpy(&value, word, kWord);
+    hash_ = (hash_ ^ value) * 0x100000001B3ULL;
+  }
+
+  uint64_t hash_ = kFingerprintStart;
+  char carry_[kWord] = {};
+  size_t held_ = 0;
+};
+
 MergeOutcome Refused(const std::string& path, const std::string& why) {
   return FailedOutcome(MergeStatus::LiveryRefused, path, why, "");
 }
@@ -275,7 +310,7 @@ MergeOutcome ScanFile(files::FileOps& ops, const std::string& path, LayoutScan& 
   std::vector<char> block(kBlockSize);
   size_t held = 0;
   bool started = false;
-  *fingerprint = kFingerprintStart;
+  ContentFingerprint content;
   for (;;) {
     size_t count = 0;
     const files::Status read = file->Read(block.data() + held, block.size() - held, &count);
@@ -285,7 +320,7 @@ MergeOutcome ScanFile(files::FileOps& ops, const std::string& path, LayoutScan& 
     if (count > 0 && !started && held < kByteOrderMarkLength) continue;
     if (held > 0) {
       scan.Write(block.data(), held);
-      *fingerprint = Fingerprint(std::string_view(block.data(), held), *fingerprint);
+      content.Add(block.data(), held);
       if (whole != nullptr) whole->append(block.data(), std::min(held, most + 1 - whole->size()));
       if (whole != nullptr && whole->size() > most) {
         return Refused(
@@ -297,6 +332,7 @@ MergeOutcome ScanFile(files::FileOps& ops, const std::string& path, LayoutScan& 
     if (count == 0) break;
   }
   scan.Close();
+  *fingerprint = content.Value();
   const files::Status closed = file->Close();
   if (!closed.Ok()) return OutcomeOf(MergeStatus::ReadFailed, path, "could not be closed", closed);
   return MergeOutcome();
@@ -320,7 +356,7 @@ class SpliceWriter {
   explicit SpliceWriter(files::File* out) : out_(out) {}
 
   void Write(const char* data, size_t size) {
-    lines_ += static_cast<uint64_t>(std::count(data, data + size, '\n'));
+    if (counting_) lines_ += static_cast<uint64_t>(std::count(data, data + size, '\n'));
     if (out_ == nullptr || !status_.Ok()) return;
     buffer_.append(data, size);
     if (buffer_.size() >= kBlockSize) Flush();
@@ -333,11 +369,14 @@ class SpliceWriter {
   }
   // The lines begun so far: the number of the line under way.
   uint64_t Line() const { return lines_ + 1; }
+  // No more lines are asked for.
+  void StopCounting() { counting_ = false; }
 
  private:
   files::File* out_;
   std::string buffer_;
   uint64_t lines_ = 0;
+  bool counting_ = true;
   files::Status status_;
 };
 
@@ -348,7 +387,12 @@ using Splices = std::vector<Splice*>;
 // and finds whether each one's old bytes were its text already.
 class SplicedCopy {
  public:
-  SplicedCopy(const Splices& splices, SpliceWriter& out) : splices_(splices), out_(out) {}
+  SplicedCopy(const Splices& splices, SpliceWriter& out) : splices_(splices), out_(out) {
+    for (size_t i = 0; i < splices.size(); ++i) {
+      if (!splices[i]->marks.empty()) lastMarked_ = i + 1;
+    }
+    if (lastMarked_ == 0) out_.StopCounting();
+  }
 
   void Take(const char* data, size_t size) {
     const char* const end = data + size;
@@ -388,6 +432,8 @@ class SplicedCopy {
       splice.markLines.push_back(
           out_.Line() + static_cast<uint64_t>(std::count(splice.text.begin(), before, '\n')));
     }
+    // Lines are counted only as far as they are asked for.
+    if (next_ + 1 == lastMarked_) out_.StopCounting();
     out_.Write(splice.text.data(), splice.text.size());
     inSplice_ = true;
     compared_ = 0;
@@ -406,6 +452,7 @@ class SplicedCopy {
   const Splices& splices_;
   SpliceWriter& out_;
   size_t next_ = 0;
+  size_t lastMarked_ = 0;  // one past the last splice with marks
   uint64_t offset_ = 0;
   bool inSplice_ = false;
   size_t compared_ = 0;
@@ -579,20 +626,20 @@ class Editor {
     SpliceWriter writer(out);
     SplicedCopy copy(splices, writer);
     std::vector<char> block(kBlockSize);
-    uint64_t fingerprint = kFingerprintStart;
+    ContentFingerprint content;
     for (;;) {
       size_t count = 0;
       const files::Status read = in->Read(block.data(), block.size(), &count);
       if (!read.Ok()) return OutcomeOf(MergeStatus::ReadFailed, path, "could not be read", read);
       if (count == 0) break;
-      fingerprint = Fingerprint(std::string_view(block.data(), count), fingerprint);
+      content.Add(block.data(), count);
       copy.Take(block.data(), count);
     }
     copy.Finish();
     const files::Status closed = in->Close();
     if (!closed.Ok())
       return OutcomeOf(MergeStatus::ReadFailed, path, "could not be closed", closed);
-    if (fingerprint != aircraft_.fingerprint) {
+    if (content.Value() != aircraft_.fingerprint) {
       return FailedOutcome(MergeStatus::ReadFailed, path,
                            "was changed by another program while it was read; try again", "");
     }
