@@ -1,7 +1,8 @@
 // cfgmerge: runs the configuration merge on the files of one folder or
 // several, for installer scripts; checks the liveries the merge keeps, adds
-// and removes one livery, and puts a backup back for uninstallers. Quiet when all goes well; the
-// exit status says what happened and a failure gets one line on stderr naming the file and cause.
+// and removes a livery package's liveries, and puts a backup back for
+// uninstallers. Quiet when all goes well; the exit status says what happened
+// and a failure gets one line on stderr naming the file and cause.
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
