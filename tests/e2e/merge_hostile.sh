@@ -190,19 +190,34 @@ cmp -s "$plane/aircraft.cfg" "$examples/aircraft.cfg" || fail "terminated while 
 exec {holder}>&-  # and the holder lets go
 
 # Interrupted (Ctrl-C) while it writes: the temp goes; aircraft.cfg is old,
-# or new when the merge had ended, as the status says.
+# or new when the merge had ended, as the status says. A quick machine
+# writes the temp in milliseconds, so the run is stopped (SIGSTOP) the
+# moment its temp is seen, and goes on once the Ctrl-C is there.
 big=$E2E_TMP/big.cfg
 awk 'BEGIN { for (i = 0; i < 400000; i++) printf "[fltsim.%d]\r\ntitle=Livery number %d\r\n", i, i }' >"$big"
-# writing_or_ended PID: the temp is there, or the run is over.
-writing_or_ended() { [[ -e $plane/core_tmp.cfg ]] || ! process_alive "$1"; }
+# stop_once_writing PID: stops the run once its temp is there; returns at
+# once when the run is over. Looked at without pauses, the bound counted in
+# looks.
+stop_once_writing() {
+  local looks
+  for ((looks = 0; looks < 5000000; looks++)); do
+    if [[ -e $plane/core_tmp.cfg ]]; then
+      kill -STOP "$1" 2>/dev/null || true
+      return 0
+    fi
+    process_alive "$1" || return 0
+  done
+  return 1
+}
 interrupted=0
 for ((round = 1; round <= 10; round++)); do
   fresh_folder
   cp "$big" "$plane/aircraft.cfg"
   env --default-signal=INT "$cfgmerge" "$plane" 2>"$E2E_TMP/err" &
   pid=$!
-  wait_for 30 writing_or_ended "$pid" || fail "cfgmerge neither wrote nor ended"
+  stop_once_writing "$pid" || fail "cfgmerge neither wrote nor ended"
   kill -INT "$pid" 2>/dev/null || true
+  kill -CONT "$pid" 2>/dev/null || true
   status=0
   wait "$pid" || status=$?
   case $status in
