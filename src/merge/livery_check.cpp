@@ -108,7 +108,8 @@ class FaultFinder {
 
   void Number(const Livery& livery) {
     if (!livery.readable) {
-      const std::string number = livery.section.substr(std::min<size_t>(7, livery.section.size()));
+      const std::string number =
+          livery.section.substr(std::min(kLiveryPrefix.size(), livery.section.size()));
       return Add(livery, livery.line, Kind::kUnreadNumber,
                  Name(livery) + " is never read: \"" + number +
                      "\" is not a livery number (0, 1, 2, ...)");

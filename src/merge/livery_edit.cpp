@@ -24,7 +24,6 @@ namespace {
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr size_t kByteOrderMarkLength = sizeof kByteOrderMark - 1;
-constexpr size_t kLiveryPrefixLength = 7;  // "fltsim."
 constexpr size_t kBlockSize = 256 * 1024;
 constexpr char kCtrlZ = '\x1A';
 
@@ -246,7 +245,7 @@ Place LayoutScan::PlaceOf(std::string_view raw) const {
       std::find_if_not(text.begin() + static_cast<std::ptrdiff_t>(text.find('[')) + 1, text.end(),
                        IsBlank) -
       text.begin());
-  const size_t numberBegin = open + kLiveryPrefixLength;
+  const size_t numberBegin = open + kLiveryPrefix.size();
   size_t numberEnd = text.size() - 1;  // at the ']'
   while (numberEnd > numberBegin && IsBlank(text[numberEnd - 1])) --numberEnd;
   numberEnd = std::max(numberBegin, numberEnd);
@@ -497,7 +496,7 @@ struct Section {
     return WithLineBreaks(head + number + tail, lineBreak, lastBreak);
   }
   std::string Name(const std::string& number) const {
-    return livery->section.substr(0, kLiveryPrefixLength) + number;
+    return livery->section.substr(0, kLiveryPrefix.size()) + number;
   }
 };
 
@@ -941,7 +940,7 @@ EditReport RemoveLivery(const ConfigFileSet& files, const std::string& title, fi
     renumbered.kind = LiveryChange::Kind::kRenumbered;
     renumbered.line = livery.line;
     renumbered.oldSection = livery.section;
-    renumbered.section = livery.section.substr(0, kLiveryPrefixLength) + number;
+    renumbered.section = livery.section.substr(0, kLiveryPrefix.size()) + number;
     renumbered.title = livery.title;
     plan.Add(renumbered);
   }

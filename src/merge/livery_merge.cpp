@@ -12,7 +12,6 @@
 namespace merge {
 namespace {
 
-constexpr size_t kLiveryPrefixLength = 7;  // "fltsim."
 // A section name is read within this many bytes of its '['.
 constexpr size_t kMostNameBytes = 4096;
 
@@ -46,8 +45,8 @@ class LineCopier {
     const size_t open = name.find('[');
     const size_t start =
         open == std::string::npos ? std::string::npos : name.find_first_not_of(" \t", open + 1);
-    if (start != std::string::npos && name.size() > start + kLiveryPrefixLength) {
-      name = name.substr(0, start + kLiveryPrefixLength) + number + "]";
+    if (start != std::string::npos && name.size() > start + kLiveryPrefix.size()) {
+      name = name.substr(0, start + kLiveryPrefix.size()) + number + "]";
     }
     out_.Write(name.data(), name.size());
     atLineStart_ = false;
@@ -78,22 +77,18 @@ class LineCopier {
   bool atLineStart_ = true;
 };
 
-MergeOutcome ReadFailure(const std::string& path, const char* action, const files::Status& status) {
-  return FailedOutcome(MergeStatus::ReadFailed, path, action, status.Cause());
-}
-
 // Reads the whole of `path` (text mode) into `scan`.
 MergeOutcome ScanFile(const std::string& path, files::FileOps& ops, LiveryScan& scan) {
   std::unique_ptr<files::File> file;
   const files::Status opened = ops.OpenForReading(path, &file);
-  if (!opened.Ok()) return ReadFailure(path, "could not be opened", opened);
+  if (!opened.Ok()) return OutcomeOf(MergeStatus::ReadFailed, path, "could not be opened", opened);
   TextReader in(*file);
   TextWriter out(&scan);
   CopyAll(in, out);
   out.Flush();
-  if (in.Failed()) return ReadFailure(path, "could not be read", in.Error());
+  if (in.Failed()) return OutcomeOf(MergeStatus::ReadFailed, path, "could not be read", in.Error());
   const files::Status closed = file->Close();
-  if (!closed.Ok()) return ReadFailure(path, "could not be closed", closed);
+  if (!closed.Ok()) return OutcomeOf(MergeStatus::ReadFailed, path, "could not be closed", closed);
   return MergeOutcome();
 }
 
@@ -194,7 +189,9 @@ MergeOutcome LiveryMerge::CarryOver(const std::vector<const Livery*>& lost, Text
   }
   std::unique_ptr<files::File> file;
   const files::Status opened = ops_.OpenForReading(files_.AircraftCfgPath, &file);
-  if (!opened.Ok()) return ReadFailure(files_.AircraftCfgPath, "could not be opened", opened);
+  if (!opened.Ok())
+    return OutcomeOf(MergeStatus::ReadFailed, files_.AircraftCfgPath, "could not be opened",
+                     opened);
   TextReader in(*file);
   LineCopier lines(in, out);
   Separate(out);
@@ -206,13 +203,17 @@ MergeOutcome LiveryMerge::CarryOver(const std::vector<const Livery*>& lost, Text
     out.Write(lines.EndedInLine() ? "\n\n" : "\n", lines.EndedInLine() ? 2 : 1);
     Livery& carried = carried_.emplace_back(*livery);
     carried.renumberedFrom = livery->section;
-    carried.section = livery->section.substr(0, kLiveryPrefixLength) + number;
+    carried.section = livery->section.substr(0, kLiveryPrefix.size()) + number;
     carried.number = next - 1;
     carried.readable = true;
   }
-  if (in.Failed()) return ReadFailure(files_.AircraftCfgPath, "could not be read", in.Error());
+  if (in.Failed())
+    return OutcomeOf(MergeStatus::ReadFailed, files_.AircraftCfgPath, "could not be read",
+                     in.Error());
   const files::Status closed = file->Close();
-  if (!closed.Ok()) return ReadFailure(files_.AircraftCfgPath, "could not be closed", closed);
+  if (!closed.Ok())
+    return OutcomeOf(MergeStatus::ReadFailed, files_.AircraftCfgPath, "could not be closed",
+                     closed);
   return MergeOutcome();
 }
 

@@ -9,7 +9,6 @@
 namespace merge {
 namespace {
 
-constexpr std::string_view kLiveryPrefix = "fltsim.";
 // Enough of a section name for people to know it.
 constexpr size_t kNameKept = 40;
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
