@@ -181,7 +181,7 @@ void LayoutScan::Close() {
   reader_.Close();
 }
 
-// `text` holds the line's first kLineKept bytes after its leading blanks;
+// `raw` holds the line's first kLineKept bytes after its leading blanks;
 // its line end runs from `breakBegin` to `end`.
 void LayoutScan::EndLine(std::string_view raw, uint64_t breakBegin, uint64_t end) {
   // Read as the merge's text mode reads it, every CR dropped.
@@ -564,27 +564,31 @@ class Editor {
   Editor(const ConfigFileSet& files, files::FileOps& ops, const EditOptions& options)
       : files_(files), ops_(ops), options_(options) {}
 
-  // The room, the lock and the first read of aircraft.cfg.
-  bool Start() {
-    report_.outcome = CheckPathRoom(files_);
-    if (report_.outcome.Rebuilt() && !options_.dryRun) {
-      report_.outcome = LockAircraft(files_, ops_, options_.lockWaitMs, &lock_);
-      unlocked_ = report_.outcome.unlocked;
+  // The lock (none in a dry run) and the first read of aircraft.cfg.
+  MergeOutcome Start() {
+    if (!options_.dryRun) {
+      const MergeOutcome locked = LockAircraft(files_, ops_, options_.lockWaitMs, &lock_);
+      unlocked_ = locked.unlocked;
+      if (!locked.Rebuilt()) return locked;
     }
-    if (report_.outcome.Rebuilt()) {
-      report_.outcome =
-          ScanFile(ops_, files_.AircraftCfgPath, aircraft_.scan, &aircraft_.fingerprint);
+    const MergeOutcome read =
+        ScanFile(ops_, files_.AircraftCfgPath, aircraft_.scan, &aircraft_.fingerprint);
+    if (read.Rebuilt() && aircraft_.scan.Reader().MoreLiveries() > 0) {
+      return Refused(files_.AircraftCfgPath,
+                     "holds more livery sections than --add and --remove read (" +
+                         std::to_string(kMostLiveries) + ")");
     }
-    if (report_.outcome.Rebuilt() && aircraft_.scan.Reader().MoreLiveries() > 0) {
-      report_.outcome = Refused(files_.AircraftCfgPath,
-                                "holds more livery sections than --add and --remove read (" +
-                                    std::to_string(kMostLiveries) + ")");
-    }
-    return report_.outcome.Rebuilt();
+    return read;
   }
 
   const Aircraft& aircraft() const { return aircraft_; }
-  EditReport& report() { return report_; }
+
+  // The report of a change that cannot be made: nothing was written.
+  EditReport Fail(MergeOutcome outcome) {
+    report_.outcome = std::move(outcome);
+    report_.outcome.unlocked = unlocked_;
+    return std::move(report_);
+  }
 
   // Makes the change the plan says, or with dryRun finds what it would meet.
   EditReport Finish(Plan plan) {
@@ -653,11 +657,13 @@ class Editor {
     return std::all_of(splices.begin(), splices.end(), [](const Splice* s) { return s->same; });
   }
 
-  // A change that may turn out to be none is compared first, so that a file
-  // that needs no change is not written at all; so is a dry run's.
+  // A change that may turn out to be none (every splice puts in as many
+  // bytes as it takes out) is compared first, so that a file that needs no
+  // change is not written at all; so is a dry run's.
   MergeOutcome Write(const Splices& splices) {
-    const bool mayBeNone = std::all_of(splices.begin(), splices.end(),
-                                       [](const Splice* s) { return s->from < s->to; });
+    const bool mayBeNone = std::all_of(splices.begin(), splices.end(), [](const Splice* s) {
+      return s->text.size() == s->to - s->from;
+    });
     if (options_.dryRun || mayBeNone) {
       const MergeOutcome compared = Copy(splices, nullptr);
       if (!compared.Rebuilt() || AllSame(splices)) return compared;
@@ -829,7 +835,6 @@ MergeOutcome PlanAdding(const ConfigFileSet& files, const LiveryFile& source,
   for (const Livery& livery : scan.Liveries()) {
     if (livery.readable) numbers.insert(livery.number);
   }
-  plan->splices.reserve(source.sections.size() + 1);
   std::vector<std::string> added;
   std::vector<size_t> addedChanges;
   for (const Section& section : source.sections) {
@@ -875,14 +880,13 @@ EditReport AddLiveries(const ConfigFileSet& files, const std::string& liveryPath
                        files::FileOps& ops, const EditOptions& options) {
   Editor editor(files, ops, options);
   LiveryFile source;
-  // A livery file that cannot be used changes nothing, and takes no lock.
-  MergeOutcome& outcome = editor.report().outcome;
-  outcome = CheckPathRoom(files);
-  if (outcome.Rebuilt()) outcome = ReadLiveryFile(ops, liveryPath, &source);
-  if (!outcome.Rebuilt() || !editor.Start()) return std::move(editor.report());
   Plan plan;
-  outcome = PlanAdding(files, source, editor.aircraft(), &plan);
-  if (!outcome.Rebuilt()) return std::move(editor.report());
+  // A livery file that cannot be used changes nothing, and takes no lock.
+  MergeOutcome outcome = CheckPathRoom(files);
+  if (outcome.Rebuilt()) outcome = ReadLiveryFile(ops, liveryPath, &source);
+  if (outcome.Rebuilt()) outcome = editor.Start();
+  if (outcome.Rebuilt()) outcome = PlanAdding(files, source, editor.aircraft(), &plan);
+  if (!outcome.Rebuilt()) return editor.Fail(outcome);
   EditReport report = editor.Finish(std::move(plan));
   for (size_t i = 0; i < report.changes.size() && report.outcome.Rebuilt(); ++i) {
     const LiveryChange& change = report.changes[i];
@@ -894,18 +898,19 @@ EditReport AddLiveries(const ConfigFileSet& files, const std::string& liveryPath
 EditReport RemoveLivery(const ConfigFileSet& files, const std::string& title, files::FileOps& ops,
                         const EditOptions& options) {
   Editor editor(files, ops, options);
-  if (!editor.Start()) return std::move(editor.report());
-  const LayoutScan& scan = editor.aircraft().scan;
   const std::string wanted = TextOf(TrimBlanks(title));
-  if (TitleKey(wanted).empty()) {
-    editor.report().outcome = Refused(files.AircraftCfgPath, "no title was given to remove");
-    return std::move(editor.report());
+  MergeOutcome outcome = CheckPathRoom(files);
+  if (outcome.Rebuilt() && TitleKey(wanted).empty()) {
+    outcome = Refused(files.AircraftCfgPath, "no title was given to remove");
   }
-  const std::vector<size_t> found = WithTitle(editor.aircraft(), TitleKey(wanted));
-  if (found.size() != 1) {
-    editor.report().outcome = NotOneWithTitle(files, editor.aircraft(), found, wanted);
-    return std::move(editor.report());
+  if (outcome.Rebuilt()) outcome = editor.Start();
+  std::vector<size_t> found;
+  if (outcome.Rebuilt()) found = WithTitle(editor.aircraft(), TitleKey(wanted));
+  if (outcome.Rebuilt() && found.size() != 1) {
+    outcome = NotOneWithTitle(files, editor.aircraft(), found, wanted);
   }
+  if (!outcome.Rebuilt()) return editor.Fail(outcome);
+  const LayoutScan& scan = editor.aircraft().scan;
   const Livery& gone = scan.Liveries()[found[0]];
   const Place& place = scan.Places()[found[0]];
   Plan plan;

@@ -387,6 +387,24 @@ TEST(Lock, IsTheMergesLock) {
   }
 }
 
+// Where the file system cannot lock, both go on without the lock and say
+// so, also when they then refuse.
+TEST(Lock, WithoutLocksSaysSo) {
+  MemoryFileOps memory;
+  memory.Put(kFiles.AircraftCfgPath, kOlder);
+  memory.Put(kLiveryPath, kPolar);
+  files::FaultFileOps ops(memory);
+  ops.AnswerEvery("TryLock", files::Status::Unsupported("No locks available"));
+  for (const std::string& title : {"Nordvik", "Polar"}) {
+    const EditReport report = RemoveLivery(kFiles, title, ops, EditOptions());
+    EXPECT_EQ(report.outcome.Rebuilt(), title == "Nordvik") << report.outcome.Describe();
+    EXPECT_EQ(report.outcome.unlocked,
+              "plane/aircraft.cfg.lock: could not be locked (No locks available)");
+  }
+  EXPECT_EQ(AddLiveries(kFiles, kLiveryPath, ops, EditOptions()).outcome.unlocked,
+            "plane/aircraft.cfg.lock: could not be locked (No locks available)");
+}
+
 // The texture folders of what an add placed, found as the check finds them,
 // in aircraft.cfg's new lines.
 TEST(TextureFindings, NameTheNewLines) {
