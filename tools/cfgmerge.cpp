@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,23 +185,36 @@ int SetMode(Options& options, Mode mode) {
   return 0;
 }
 
-// --add LIVERY or --remove TITLE (also --add=LIVERY): the mode and its
-// argument, the next one when not given with '='; a usage error's exit
-// status, or 0.
-int SetModeWithArgument(Options& options, Mode mode, const std::string* given, int argc,
+// The mode of --add and --remove, which take an argument, from `argument`
+// alone ("--add") or with the argument after '=' ("--add=LIVERY", which
+// goes to `*value`); kMerge for any other.
+Mode ModeTakingArgument(const std::string& argument, std::optional<std::string>* value) {
+  for (const Mode mode : {Mode::kAdd, Mode::kRemove}) {
+    const std::string option = OptionOf(mode);
+    if (argument == option) return mode;
+    if (argument.compare(0, option.size() + 1, option + "=") == 0) {
+      *value = argument.substr(option.size() + 1);
+      return mode;
+    }
+  }
+  return Mode::kMerge;
+}
+
+// Sets --add's or --remove's mode and argument: `value`, or else the next
+// argument; a usage error's exit status, or 0.
+int SetModeWithArgument(Options& options, Mode mode, std::optional<std::string> value, int argc,
                         char** argv, int* i) {
   const std::string option = OptionOf(mode);
-  std::string following;
-  if (given == nullptr && *i + 1 < argc) given = &(following = argv[++*i]);
+  if (!value && *i + 1 < argc) value = argv[++*i];
   // A title of blanks is none.
   const char* const blanks = mode == Mode::kAdd ? "" : " \t";
-  if (given == nullptr || given->find_first_not_of(blanks) == std::string::npos) {
+  if (!value || value->find_first_not_of(blanks) == std::string::npos) {
     return UsageError(option + (mode == Mode::kAdd ? " needs a livery file" : " needs a title"));
   }
   if (const int status = SetMode(options, mode)) return status;
-  std::string& value = mode == Mode::kAdd ? options.livery : options.title;
-  if (!value.empty() && value != *given) return UsageError(option + " can be given once");
-  value = *given;
+  std::string& set = mode == Mode::kAdd ? options.livery : options.title;
+  if (!set.empty() && set != *value) return UsageError(option + " can be given once");
+  set = *value;
   return 0;
 }
 
@@ -241,14 +255,6 @@ int CheckModeOptions(const Options& options) {
   return UsageError(std::string(OptionOf(options.mode)) + " cannot be used with " + option);
 }
 
-// The argument of --add=LIVERY or --remove=TITLE, or null for another.
-const std::string* ValueAfter(const std::string& argument, const std::string& option,
-                              std::string* value) {
-  if (argument.compare(0, option.size() + 1, option + "=") != 0) return nullptr;
-  *value = argument.substr(option.size() + 1);
-  return value;
-}
-
 // Fills `options` from the command line; a usage error's exit status, or 0.
 int ParseArguments(int argc, char** argv, Options& options) {
   bool optionsEnded = false;
@@ -256,19 +262,13 @@ int ParseArguments(int argc, char** argv, Options& options) {
     const std::string argument = argv[i];
     const bool isOption = !optionsEnded && ((argument.size() > 1 && argument[0] == '-') ||
                                             cfgmerge::IsPlatformHelpSwitch(argument));
-    std::string value;
-    const std::string* added = isOption ? ValueAfter(argument, "--add", &value) : nullptr;
-    const std::string* removed = isOption ? ValueAfter(argument, "--remove", &value) : nullptr;
+    std::optional<std::string> value;
+    const Mode withArgument = isOption ? ModeTakingArgument(argument, &value) : Mode::kMerge;
     if (!optionsEnded && argument == "--") {
       optionsEnded = true;
-    } else if (isOption && (argument == "--add" || added != nullptr)) {
-      if (const int status = SetModeWithArgument(options, Mode::kAdd, added, argc, argv, &i)) {
-        return status;
-      }
-    } else if (isOption && (argument == "--remove" || removed != nullptr)) {
-      if (const int status = SetModeWithArgument(options, Mode::kRemove, removed, argc, argv, &i)) {
-        return status;
-      }
+    } else if (withArgument != Mode::kMerge) {
+      const int status = SetModeWithArgument(options, withArgument, value, argc, argv, &i);
+      if (status != 0) return status;
     } else if (isOption) {
       if (const int status = ParseOption(argument, options)) return status;
     } else {
