@@ -24,7 +24,7 @@ class StringFile : public files::File {
     offset_ += *count;
     return files::Status();
   }
-  files::Status Write(const char*, size_t) override { return files::Status::Failed("read-only"); }
+  files::Status Write(const char*, size_t) override { return files::Status::IOError("read-only"); }
   files::Status Sync() override { return files::Status(); }
   files::Status Close() override { return files::Status(); }
 

@@ -1,8 +1,11 @@
 # Project-wide build helpers.
 
-# Warnings and sanitizers for every target of ours (not for GoogleTest). No
-# include path: each library brings its own (osterlin_headers below).
+# What every target of ours gets (not GoogleTest): src/ as the include root,
+# so that a module's header is "module/x.h", warnings and sanitizers. Which
+# module may include which is not left to the include path but checked by
+# scripts/check-layers against the libraries each target links.
 add_library(osterlin_options INTERFACE)
+target_include_directories(osterlin_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 if(MSVC)
   target_compile_options(osterlin_options INTERFACE /W4)
 else()
@@ -20,42 +23,6 @@ if(OSTERLIN_FUZZ)
   target_compile_options(osterlin_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
   target_link_options(osterlin_options INTERFACE -fsanitize=address,undefined)
 endif()
-
-# osterlin_headers(TARGET NAME [DIR dir] [HEADERS a.h ...])
-# Gives TARGET, and whatever links it, the headers of one module as
-# "NAME/x.h": those of DIR (default src/NAME; only the named ones with
-# HEADERS) in an include root of TARGET's own in the build tree, which holds
-# nothing else. A source sees a module's headers only if its target links
-# that module's library, directly or through a PUBLIC link, so a layer that
-# reaches up without saying so does not compile. The root holds links to the
-# headers, made afresh at each configure; a new header makes the build
-# configure again.
-function(osterlin_headers target name)
-  cmake_parse_arguments(ARG "" "DIR" "HEADERS" ${ARGN})
-  if(NOT ARG_DIR)
-    set(ARG_DIR ${PROJECT_SOURCE_DIR}/src/${name})
-  endif()
-  if(ARG_HEADERS)
-    list(TRANSFORM ARG_HEADERS PREPEND ${ARG_DIR}/ OUTPUT_VARIABLE headers)
-  else()
-    file(GLOB headers CONFIGURE_DEPENDS ${ARG_DIR}/*.h)
-  endif()
-  set(root ${PROJECT_BINARY_DIR}/include/${target})
-  file(REMOVE_RECURSE ${root})
-  file(MAKE_DIRECTORY ${root}/${name})
-  foreach(header IN LISTS headers)
-    get_filename_component(file ${header} NAME)
-    file(CREATE_LINK ${header} ${root}/${name}/${file} SYMBOLIC)
-  endforeach()
-  get_target_property(type ${target} TYPE)
-  if(type STREQUAL "INTERFACE_LIBRARY")
-    target_include_directories(${target} INTERFACE ${root})
-  elseif(type STREQUAL "EXECUTABLE")
-    target_include_directories(${target} PRIVATE ${root})
-  else()
-    target_include_directories(${target} PUBLIC ${root})
-  endif()
-endfunction()
 
 # osterlin_shipped_program(target): a program users get. Windows builds are
 # shipped as they come out of the build, so Release builds leave out the

@@ -139,7 +139,7 @@ class InterruptibleFileOps : public files::FileOpsFilter {
   using FileOpsFilter::FileOpsFilter;
   files::Status Check(const char* call) override {
     const bool cleanUp = std::strcmp(call, "Delete") == 0 || std::strcmp(call, "Close") == 0;
-    return interrupted && !cleanUp ? files::Status::Failed("interrupted") : files::Status();
+    return interrupted && !cleanUp ? files::Status::IOError("interrupted") : files::Status();
   }
 };
 
@@ -284,7 +284,7 @@ bool CheckFolder(const std::string& folder) {
   files::FileInfo info;
   const files::Status status = cfgmerge::SystemFileOps().Inspect(folder, &info);
   if (!status.Ok()) {
-    Report(folder + ": cannot be used as a folder (" + status.Cause() + ")");
+    Report(folder + ": cannot be used as a folder (" + status.Message() + ")");
   } else if (info.kind == files::FileInfo::Kind::kMissing) {
     Report(folder + ": no such folder");
   } else if (info.kind != files::FileInfo::Kind::kFolder) {

@@ -25,7 +25,7 @@ Status FaultFileOps::Check(const char* call) {
   const bool inject = failAt_ > 0 && (calls_ == failAt_ || (sticky_ && calls_ > failAt_));
   if (!inject) return Status();
   failed_.push_back(call);
-  return Status::Failed("injected fault");
+  return Status::IOError("injected fault");
 }
 
 void ForEachFault(FaultFileOps& ops, const std::function<void()>& reset,

@@ -14,9 +14,11 @@
 #include <memory>
 #include <string>
 
-#include "files/status.h"
+#include "base/status.h"
 
 namespace files {
+
+using ::Status;
 
 // An open file. Destroying it without Close() releases it silently (used on
 // error paths, where the close result no longer matters).
@@ -39,7 +41,7 @@ class File {
   // it is, so callers resolve links first. What is no file on a disk (a
   // stream that only takes what is written) cannot take a file's place.
   virtual Status Replace(const std::string& /*target*/) {
-    return Status::Failed("not a file that can take another's place");
+    return Status::IOError("not a file that can take another's place");
   }
 };
 

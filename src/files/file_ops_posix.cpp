@@ -27,7 +27,7 @@ namespace {
 
 Status ErrorStatus(int error) {
   std::string cause = std::strerror(error);
-  return error == ENOENT ? Status::NotFound(std::move(cause)) : Status::Failed(std::move(cause));
+  return error == ENOENT ? Status::NotFound(std::move(cause)) : Status::IOError(std::move(cause));
 }
 
 Status LastError() { return ErrorStatus(errno); }
@@ -37,7 +37,7 @@ Status CheckRegular(int fd) {
   struct stat info;
   if (fstat(fd, &info) != 0) return LastError();
   if (S_ISDIR(info.st_mode)) return ErrorStatus(EISDIR);
-  return S_ISREG(info.st_mode) ? Status() : Status::Failed("not a regular file");
+  return S_ISREG(info.st_mode) ? Status() : Status::IOError("not a regular file");
 }
 
 // A file's identity and the times of its last changes, to the nanosecond.
@@ -236,7 +236,7 @@ class PosixFileLock : public FileLock {
   Status RemoveFolder() {
     if (rmdir(path_.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return Status();
     if (errno == ENOTEMPTY || errno == EEXIST) {
-      return Status::Failed("a folder that is not empty is in the way");
+      return Status::IOError("a folder that is not empty is in the way");
     }
     return LastError();
   }
@@ -383,7 +383,7 @@ class PosixFileOps : public FileOps {
     auto opened = std::make_unique<PosixFile>();
     Status status = opened->Open(path, O_RDONLY | O_NONBLOCK | flags, 0);
     if (!status.Ok() && errno == ELOOP && (flags & O_NOFOLLOW) != 0) {
-      return Status::Failed("is a link");
+      return Status::IOError("is a link");
     }
     if (status.Ok()) status = CheckRegular(opened->fd());
     if (status.Ok()) *file = std::move(opened);

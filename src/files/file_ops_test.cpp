@@ -43,7 +43,7 @@ TEST(ListFolder, NamesEachEntryOnce) {
     const std::string folder = real ? root.string() : "plane";
     Status status;
     EXPECT_EQ(Listed(ops, folder, &status), expected);
-    EXPECT_TRUE(status.Ok()) << status.Cause();
+    EXPECT_TRUE(status.Ok()) << status.Message();
     EXPECT_EQ(Listed(ops, folder + "/", &status), expected);
     Listed(ops, folder + "/missing", &status);
     EXPECT_FALSE(status.Ok());

@@ -49,7 +49,7 @@ Status ErrorStatus(DWORD error) {
     case ERROR_LOCK_VIOLATION:
       return Status::Busy(ErrorText(error));
     default:
-      return Status::Failed(ErrorText(error));
+      return Status::IOError(ErrorText(error));
   }
 }
 
@@ -205,12 +205,12 @@ bool IsFolder(const std::string& path) {
 // Why a path did not open as a file, `error` being the system's answer: a
 // folder says so.
 Status OpenFailure(const std::string& path, DWORD error) {
-  return IsFolder(path) ? Status::Failed("is a folder") : ErrorStatus(error);
+  return IsFolder(path) ? Status::IOError("is a folder") : ErrorStatus(error);
 }
 
 // Only files on a disk are read or locked: not a pipe, a console or a device.
 Status CheckDiskFile(HANDLE handle) {
-  return GetFileType(handle) == FILE_TYPE_DISK ? Status() : Status::Failed("not a regular file");
+  return GetFileType(handle) == FILE_TYPE_DISK ? Status() : Status::IOError("not a regular file");
 }
 
 // Removes the file `path`, a read-only or hidden one too.
@@ -302,7 +302,7 @@ class Win32FileLock : public FileLock {
     if (RemoveDirectoryA(path_.c_str())) return Status();
     const DWORD error = GetLastError();
     if (error == ERROR_DIR_NOT_EMPTY)
-      return Status::Failed("a folder that is not empty is in the way");
+      return Status::IOError("a folder that is not empty is in the way");
     return ErrorStatus(error);
   }
 
@@ -370,7 +370,7 @@ std::string FileIdOf(const std::string& path) {
 Status CheckNotLink(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION file;
   if (!GetFileInformationByHandle(handle, &file)) return LastError();
-  return (file.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? Status::Failed("is a link")
+  return (file.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? Status::IOError("is a link")
                                                                 : Status();
 }
 

@@ -88,7 +88,7 @@ Status MemoryFileOps::OpenForReading(const std::string& path, std::unique_ptr<Fi
 Status MemoryFileOps::CreateExclusive(const std::string& path, int /*mode*/,
                                       std::unique_ptr<File>* file) {
   if (path.empty()) return kNotFound;
-  if (Exists(path)) return Status::Failed("file exists");
+  if (Exists(path)) return Status::IOError("file exists");
   Put(path, std::string());
   *file = std::make_unique<MemoryFile>(files_, path, 0);
   return Status();

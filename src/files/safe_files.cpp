@@ -67,7 +67,7 @@ const char* Failure::Action() const {
 
 std::string Failure::Describe() const {
   std::string line = path + ": " + Action();
-  if (!status.Cause().empty()) line += " (" + status.Cause() + ")";
+  if (!status.Message().empty()) line += " (" + status.Message() + ")";
   return line;
 }
 
@@ -80,7 +80,7 @@ Status LockWithin(FileOps& ops, const std::string& path, int waitMs,
   for (int waited = 0;; waited += kLockPollMs) {
     const Status status = ops.TryLock(path, lock);
     if (!status.Busy()) return status;
-    if (waited >= waitMs) return Status::Busy(status.Cause() + "; gave up after " + Wait(waitMs));
+    if (waited >= waitMs) return Status::Busy(status.Message() + "; gave up after " + Wait(waitMs));
     ops.Sleep(kLockPollMs);
   }
 }
@@ -205,7 +205,7 @@ Failure CheckLeftover(FileOps& ops, const std::string& path) {
   }
   if (!status.Ok()) return FailureOf(Failure::Step::kCreate, path, status);
   const bool folder = info.kind == FileInfo::Kind::kFolder && resolved == path;
-  return folder ? FailureOf(Failure::Step::kCreate, path, Status::Failed("is a folder"))
+  return folder ? FailureOf(Failure::Step::kCreate, path, Status::IOError("is a folder"))
                 : Failure();
 }
 

@@ -84,7 +84,7 @@ TEST(LockWithin, WaitsThenGivesUpSayingHowLong) {
   std::unique_ptr<FileLock> second;
   const Status status = LockWithin(ops, "/p/x.lock", 3000, &second);
   EXPECT_TRUE(status.Busy());
-  EXPECT_EQ(status.Cause(), "held by another program; gave up after 3 s");
+  EXPECT_EQ(status.Message(), "held by another program; gave up after 3 s");
   held.reset();
   EXPECT_TRUE(LockWithin(ops, "/p/x.lock", 3000, &second).Ok());
   EXPECT_TRUE(ops.Locked("/p/x.lock"));

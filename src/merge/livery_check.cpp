@@ -228,7 +228,7 @@ LiveryCheck CheckLiveries(const ConfigFileSet& files, files::FileOps& ops) {
   LiveryCheck check;
   const auto problem = [&](const char* action, const files::Status& status) {
     check.error =
-        FailedOutcome(MergeStatus::ReadFailed, files.AircraftCfgPath, action, status.Cause())
+        FailedOutcome(MergeStatus::ReadFailed, files.AircraftCfgPath, action, status.Message())
             .Describe();
     return check;
   };

@@ -678,7 +678,7 @@ class Editor {
     report_.written = outcome.Rebuilt();
     if (outcome.Rebuilt()) return outcome;
     const files::Status removed = temp_->Abandon();
-    if (!removed.Ok()) outcome.leftover = temp_->TempPath() + " (" + removed.Cause() + ")";
+    if (!removed.Ok()) outcome.leftover = temp_->TempPath() + " (" + removed.Message() + ")";
     return outcome;
   }
 

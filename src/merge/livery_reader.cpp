@@ -140,7 +140,7 @@ void LiveryReader::EndLivery() {
 }
 
 files::Status LiveryScan::Read(char*, size_t, size_t*) {
-  return files::Status::Failed("not readable");
+  return files::Status::IOError("not readable");
 }
 
 files::Status LiveryScan::Write(const char* data, size_t size) {

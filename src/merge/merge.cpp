@@ -45,7 +45,7 @@ MergeStatus StatusOf(Failure::Step step) {
 // Adds "PATH (CAUSE)" to a list of such notes.
 void AddNote(std::string* notes, const std::string& path, const files::Status& status) {
   if (!notes->empty()) *notes += ", ";
-  *notes += path + " (" + status.Cause() + ")";
+  *notes += path + " (" + status.Message() + ")";
 }
 
 // Copies all bytes of `in` to the temp; the failed outcome, or Rebuilt.
@@ -75,7 +75,7 @@ class ListenerTee : public files::File {
   ListenerTee(files::File* out, MergeListener* listener) : out_(out), listener_(listener) {}
 
   files::Status Read(char*, size_t, size_t*) override {
-    return files::Status::Failed("not readable");
+    return files::Status::IOError("not readable");
   }
   files::Status Write(const char* data, size_t size) override {
     if (part_ == Part::kHead) listener_->Head(data, size);
@@ -446,7 +446,7 @@ class Merger {
 
 MergeOutcome OutcomeOf(MergeStatus status, const std::string& path, const char* action,
                        const files::Status& cause) {
-  return FailedOutcome(status, path, action, cause.Cause());
+  return FailedOutcome(status, path, action, cause.Message());
 }
 
 MergeOutcome OutcomeOf(const Failure& failure) {

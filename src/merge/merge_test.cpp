@@ -331,7 +331,7 @@ struct WouldFail {
 // read-only, a folder is where a temp or a backup must go. Where the real
 // files show it (not just an injected refusal), a real run fails the same way.
 TEST(DryRun, SaysWhyTheRunWouldFailAndChangesNothing) {
-  const files::Status denied = files::Status::Failed("Permission denied");
+  const files::Status denied = files::Status::IOError("Permission denied");
   const files::Status held = files::Status::Busy("Sharing violation");
   const auto folderAt = [](const char* name) {
     return [name](const ConfigFileSet& files) {

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<files::FileLock> lock;
   const files::Status status = files::RealFileOps().TryLock(argv[1], &lock);
   if (!status.Ok()) {
-    std::fprintf(stderr, "%s: %s\n", argv[1], status.Cause().c_str());
+    std::fprintf(stderr, "%s: %s\n", argv[1], status.Message().c_str());
     return 1;
   }
   std::printf("locked\n");
