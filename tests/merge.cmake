@@ -10,6 +10,10 @@ set_tests_properties(cfgmerge_liveries PROPERTIES TIMEOUT 300)
 add_test(NAME cfgmerge_add_remove
   COMMAND bash ${merge_e2e}/merge_add_remove.sh $<TARGET_FILE:cfgmerge> ${PROJECT_SOURCE_DIR}/examples)
 set_tests_properties(cfgmerge_add_remove PROPERTIES TIMEOUT 300)
+# docs/cfgmerge.md shows the help this cfgmerge prints (scripts/update-cfgmerge-doc).
+add_test(NAME cfgmerge_help_doc
+  COMMAND bash ${merge_e2e}/merge_help_doc.sh $<TARGET_FILE:cfgmerge> ${PROJECT_SOURCE_DIR}/docs/cfgmerge.md)
+set_tests_properties(cfgmerge_help_doc PROPERTIES TIMEOUT 300)
 # Another run holding the lock, taken as cfgmerge takes it.
 add_executable(hold_lock e2e/hold_lock.cpp)
 target_link_libraries(hold_lock PRIVATE osterlin_files osterlin_options)
