@@ -23,7 +23,10 @@ if(TARGET Osterlin)
   install(TARGETS Osterlin RUNTIME DESTINATION ${osterlin_bindir})
 endif()
 install(TARGETS cfgmerge RUNTIME DESTINATION ${osterlin_bindir})
+# The README with the documents it links to, so that its links hold.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${osterlin_docdir})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${osterlin_docdir}/docs
+  FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 if(WIN32 AND TARGET Osterlin)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/installer/ DESTINATION examples/installer
     PATTERN CMakeLists.txt EXCLUDE)
