@@ -376,8 +376,8 @@ int Merge(const merge::ConfigFileSet& files, const Options& options, files::File
 
 int Check(const merge::ConfigFileSet& files, const Options& options, files::FileOps& ops) {
   const merge::LiveryCheck check = merge::CheckLiveries(files, ops);
-  if (!check.error.empty()) {
-    Report(check.error);
+  if (!check.status.Ok()) {
+    Report(check.status.Message());
     return kNotRebuilt;
   }
   if (options.verbose) PrintLiveries(std::cout, files, merge::RefsTo(check.liveries));

@@ -30,50 +30,23 @@ std::string TempOf(const Replacement::Plan& plan, const std::string& target) {
   return target == plan.target ? plan.tempPath : target + ".tmp";
 }
 
+// The failed steps that more than one call can meet.
+Status NotFollowed(const std::string& path, const Status& cause) {
+  return Status::IOError(path, "is a link that could not be followed", cause);
+}
+Status NotCreated(const std::string& path, const Status& cause) {
+  return Status::IOError(path, "could not be created", cause);
+}
+Status NotReplaced(const std::string& path, const Status& cause) {
+  return Status::IOError(path, "could not be replaced", cause);
+}
+
 // "10 s", or "100 ms" for waits that are no whole seconds.
 std::string Wait(int ms) {
   return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
 
 }  // namespace
-
-const char* Failure::Action() const {
-  switch (step) {
-    case Step::kNone:
-      return "is fine";
-    case Step::kLock:
-      return "could not be locked";
-    case Step::kResolve:
-      return "is a link that could not be followed";
-    case Step::kCreate:
-      return "could not be created";
-    case Step::kWrite:
-      return "could not be written";
-    case Step::kSync:
-      return "could not be flushed to disk";
-    case Step::kClose:
-      return "could not be closed";
-    case Step::kReadOnly:
-      return "is read-only";
-    case Step::kGone:
-      return "disappeared while it was being rebuilt";
-    case Step::kNotRegular:
-      return "is not a regular file";
-    case Step::kReplace:
-      return "could not be replaced";
-  }
-  return "failed";
-}
-
-std::string Failure::Describe() const {
-  std::string line = path + ": " + Action();
-  if (!status.Message().empty()) line += " (" + status.Message() + ")";
-  return line;
-}
-
-Failure FailureOf(Failure::Step step, const std::string& path, Status status) {
-  return Failure{step, path, std::move(status)};
-}
 
 Status LockWithin(FileOps& ops, const std::string& path, int waitMs,
                   std::unique_ptr<FileLock>* lock) {
@@ -99,10 +72,10 @@ Replacement::~Replacement() {
   }
 }
 
-Failure Replacement::Begin(FileOps& ops, const Plan& plan, std::unique_ptr<Replacement>* out) {
+Status Replacement::Begin(FileOps& ops, const Plan& plan, std::unique_ptr<Replacement>* out) {
   std::string target;
   const Status resolved = TargetOf(ops, plan, &target);
-  if (!resolved.Ok()) return FailureOf(Failure::Step::kResolve, plan.target, resolved);
+  if (!resolved.Ok()) return NotFollowed(plan.target, resolved);
   std::string temp = TempOf(plan, target);
   const int mode = ModeFor(ops, plan.modeFrom.empty() ? target : plan.modeFrom, plan.newMode);
   // Made before the temp, which it then owns: running out of memory cannot
@@ -115,77 +88,77 @@ Failure Replacement::Begin(FileOps& ops, const Plan& plan, std::unique_ptr<Repla
   const Status created = ops.CreateExclusive(replacement->tempPath_, mode, &replacement->out_);
   if (!created.Ok()) {
     const bool removedOk = removed.Ok() || removed.NotFound();
-    return FailureOf(Failure::Step::kCreate, replacement->tempPath_, removedOk ? created : removed);
+    return NotCreated(replacement->tempPath_, removedOk ? created : removed);
   }
   replacement->pending_ = true;
   *out = std::move(replacement);
-  return Failure();
+  return Status();
 }
 
-Failure Replacement::Ready() {
+Status Replacement::Ready() {
   // Given up by a failed replace or close before: never durable now.
-  if (!out_) return FailureOf(Failure::Step::kClose, tempPath_, Status());
-  if (ready_) return Failure();
+  if (!out_) return Status::IOError(tempPath_, "could not be closed");
+  if (ready_) return Status();
   const Status status = out_->Sync();
-  if (!status.Ok()) return FailureOf(Failure::Step::kSync, tempPath_, status);
+  if (!status.Ok()) return Status::IOError(tempPath_, "could not be flushed to disk", status);
   ready_ = true;
-  return Failure();
+  return Status();
 }
 
-Failure CheckReplaceable(FileOps& ops, const std::string& target, bool mustExist) {
+Status CheckReplaceable(FileOps& ops, const std::string& target, bool mustExist) {
   FileInfo info;
   const Status status = ops.Inspect(target, &info);
-  if (!status.Ok()) return FailureOf(Failure::Step::kReplace, target, status);
+  if (!status.Ok()) return NotReplaced(target, status);
   switch (info.kind) {
     case FileInfo::Kind::kMissing:
-      return mustExist ? FailureOf(Failure::Step::kGone, target, Status()) : Failure();
+      return mustExist ? Status::NotFound(target + ": disappeared while it was being rebuilt")
+                       : Status();
     case FileInfo::Kind::kRegular:
-      return info.readOnly ? FailureOf(Failure::Step::kReadOnly, target, Status()) : Failure();
+      return info.readOnly ? Status::IOError(target, "is read-only") : Status();
     default:
-      return FailureOf(Failure::Step::kNotRegular, target, Status());
+      return Status::IOError(target, "is not a regular file");
   }
 }
 
-Failure CheckOwnReplaceable(FileOps& ops, const std::string& target) {
+Status CheckOwnReplaceable(FileOps& ops, const std::string& target) {
   std::string resolved;
   const Status status = ops.ResolveLinks(target, &resolved);
-  if (!status.Ok()) return FailureOf(Failure::Step::kResolve, target, status);
-  return resolved != target ? Failure() : CheckReplaceable(ops, target, false);
+  if (!status.Ok()) return NotFollowed(target, status);
+  return resolved != target ? Status() : CheckReplaceable(ops, target, false);
 }
 
 namespace {
 
 // A plan's target as Commit() checks it: the file a link names, or the
 // program's own file, whose place a link may have taken.
-Failure CheckTarget(FileOps& ops, const std::string& target, bool followLinks,
-                    bool targetMustExist) {
+Status CheckTarget(FileOps& ops, const std::string& target, bool followLinks,
+                   bool targetMustExist) {
   return followLinks ? CheckReplaceable(ops, target, targetMustExist)
                      : CheckOwnReplaceable(ops, target);
 }
 
 }  // namespace
 
-Failure Replacement::Commit(bool targetMustExist) {
-  Failure failure = Ready();
-  if (failure.Ok()) failure = CheckTarget(ops_, target_, followLinks_, targetMustExist);
-  if (!failure.Ok()) return failure;
+Status Replacement::Commit(bool targetMustExist) {
+  Status status = Ready();
+  if (status.Ok()) status = CheckTarget(ops_, target_, followLinks_, targetMustExist);
+  if (!status.Ok()) return status;
   const std::unique_ptr<File> file = std::move(out_);
   const Status replaced = file->Replace(target_);
   // Replaced, or the temp's name taken by another program: either way,
   // what is at that name is not ours to remove.
   pending_ = pending_ && !replaced.Ok() && !replaced.NotFound();
-  if (!replaced.Ok()) return FailureOf(Failure::Step::kReplace, target_, replaced);
-  return Failure();
+  return replaced.Ok() ? Status() : NotReplaced(target_, replaced);
 }
 
-Failure Replacement::Keep() {
-  const Failure failure = Ready();
-  if (!failure.Ok()) return failure;
+Status Replacement::Keep() {
+  const Status ready = Ready();
+  if (!ready.Ok()) return ready;
   const std::unique_ptr<File> file = std::move(out_);
   const Status closed = file->Close();
-  if (!closed.Ok()) return FailureOf(Failure::Step::kClose, tempPath_, closed);
+  if (!closed.Ok()) return Status::IOError(tempPath_, "could not be closed", closed);
   pending_ = false;
-  return Failure();
+  return Status();
 }
 
 Status Replacement::Abandon() {
@@ -196,39 +169,40 @@ Status Replacement::Abandon() {
   return status.NotFound() ? Status() : status;
 }
 
-Failure CheckLeftover(FileOps& ops, const std::string& path) {
+Status CheckLeftover(FileOps& ops, const std::string& path) {
   FileInfo info;
   std::string resolved;
   Status status = ops.Inspect(path, &info);
   if (status.Ok() && info.kind == FileInfo::Kind::kFolder) {
     status = ops.ResolveLinks(path, &resolved);
   }
-  if (!status.Ok()) return FailureOf(Failure::Step::kCreate, path, status);
+  if (!status.Ok()) return status;
   const bool folder = info.kind == FileInfo::Kind::kFolder && resolved == path;
-  return folder ? FailureOf(Failure::Step::kCreate, path, Status::IOError("is a folder"))
-                : Failure();
+  return folder ? Status::IOError("is a folder") : Status();
 }
 
-Failure CheckReplacement(FileOps& ops, const Replacement::Plan& plan, bool targetMustExist) {
+Status CheckReplacement(FileOps& ops, const Replacement::Plan& plan, bool targetMustExist) {
   std::string target;
   Status status = TargetOf(ops, plan, &target);
-  if (!status.Ok()) return FailureOf(Failure::Step::kResolve, plan.target, status);
+  if (!status.Ok()) return NotFollowed(plan.target, status);
   const std::string temp = TempOf(plan, target);
-  Failure failure = CheckTarget(ops, target, plan.followLinks, targetMustExist);
-  if (failure.Ok()) failure = CheckLeftover(ops, temp);
-  if (!failure.Ok()) return failure;
-  status = ops.CheckWritable(temp);
-  if (!status.Ok()) return FailureOf(Failure::Step::kCreate, temp, status);
+  status = CheckTarget(ops, target, plan.followLinks, targetMustExist);
+  if (!status.Ok()) return status;
+  status = CheckLeftover(ops, temp);
+  if (status.Ok()) status = ops.CheckWritable(temp);
+  if (!status.Ok()) return NotCreated(temp, status);
   status = ops.CheckWritable(target);
-  return status.Ok() ? Failure() : FailureOf(Failure::Step::kReplace, target, status);
+  return status.Ok() ? Status() : NotReplaced(target, status);
 }
 
-Failure ReplaceWith(FileOps& ops, const Replacement::Plan& plan, const std::string& text) {
+Status ReplaceWith(FileOps& ops, const Replacement::Plan& plan, const std::string& text) {
   std::unique_ptr<Replacement> replacement;
-  Failure failure = Replacement::Begin(ops, plan, &replacement);
-  if (!failure.Ok()) return failure;
+  const Status begun = Replacement::Begin(ops, plan, &replacement);
+  if (!begun.Ok()) return begun;
   const Status written = replacement->Out().Write(text.data(), text.size());
-  if (!written.Ok()) return FailureOf(Failure::Step::kWrite, replacement->TempPath(), written);
+  if (!written.Ok()) {
+    return Status::IOError(replacement->TempPath(), "could not be written", written);
+  }
   return replacement->Commit(false);
 }
 

@@ -3,7 +3,9 @@
 // the file's place in one atomic step. A reader, a crash or a second run sees
 // the old bytes or the new ones, never a mix. Used by the merge, the backup
 // and the settings store alike; written once over FileOps, so that every
-// failure of every step can be injected in tests.
+// failure of every step can be injected in tests. A failed step's status
+// names the file and the step, with the system's words for why:
+// "<path>: could not be created (Permission denied)".
 #pragma once
 
 #include <memory>
@@ -13,49 +15,22 @@
 
 namespace files {
 
-// A step that failed, for people: the file, what went wrong with it, and the
-// system's words.
-struct Failure {
-  enum class Step {
-    kNone,        // nothing failed
-    kLock,        // the lock file could not be taken
-    kResolve,     // a link at the target could not be followed
-    kCreate,      // the temp could not be created
-    kWrite,       // the temp could not be written
-    kSync,        // the temp could not be flushed to disk
-    kClose,       // the temp could not be closed
-    kReadOnly,    // the target is read-only, and so is left alone
-    kGone,        // the target disappeared meanwhile
-    kNotRegular,  // the target is a folder, a FIFO or a device
-    kReplace,     // the temp could not take the target's place
-  };
-
-  Step step = Step::kNone;
-  std::string path;
-  Status status;
-
-  bool Ok() const { return step == Step::kNone; }
-  // "could not be created", "is read-only", ...
-  const char* Action() const;
-  // "<path>: <action> (<cause>)"
-  std::string Describe() const;
-};
-
-Failure FailureOf(Failure::Step step, const std::string& path, Status status);
-
 // Whether `target` may be replaced: a regular file that is not read-only, or
 // nothing at all unless `mustExist`. A read-only file is left alone, as a
 // refused copy would leave it: checked here rather than trusted to a rename,
 // which would replace it.
-Failure CheckReplaceable(FileOps& ops, const std::string& target, bool mustExist);
+Status CheckReplaceable(FileOps& ops, const std::string& target, bool mustExist);
 
 // The same for a file of the program's own (a backup), whose place a link
 // may have taken: a link there may be replaced, whatever it leads to.
-Failure CheckOwnReplaceable(FileOps& ops, const std::string& target);
+Status CheckOwnReplaceable(FileOps& ops, const std::string& target);
 
 // Whether a leftover at `path` can be cleared for a new file, as Begin()
 // clears the temp's place: anything can but a folder (a link to one can).
-Failure CheckLeftover(FileOps& ops, const std::string& path);
+// The status holds the cause alone ("is a folder", or the system's words),
+// for the caller to name the step it stops: a temp's creation, or a rename
+// to `path`.
+Status CheckLeftover(FileOps& ops, const std::string& path);
 
 // A lock file, taken with waits between tries while another program holds
 // it, for at most `waitMs`; then Busy, saying how long it waited.
@@ -86,7 +61,7 @@ class Replacement {
   // Creates the temp: whatever is left at its place (a file, a link, a FIFO,
   // an earlier run's temp) is removed, never followed or written through, and
   // the temp is created exclusively with its permission bits from the start.
-  static Failure Begin(FileOps& ops, const Plan& plan, std::unique_ptr<Replacement>* out);
+  static Status Begin(FileOps& ops, const Plan& plan, std::unique_ptr<Replacement>* out);
   ~Replacement();  // removes the temp unless committed or kept
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
@@ -98,16 +73,16 @@ class Replacement {
   // Makes the temp durable: flushed to the disk. It stays open, as it is this
   // very file that a commit puts in place, and stays the temp, removed on
   // Abandon() or destruction, until committed.
-  Failure Ready();
+  Status Ready();
   // Makes the temp durable (unless Ready() did) and puts it in the target's
   // place in one atomic step: this very file, never whatever another program
   // may have put at the temp's name, which is then left alone. A read-only
   // target is left alone, and so is a missing one when `targetMustExist`. On
   // failure the target keeps its bytes; the temp stays until Abandon() or
   // destruction.
-  Failure Commit(bool targetMustExist);
+  Status Commit(bool targetMustExist);
   // Makes the temp durable and leaves it where it is, as a file of its own.
-  Failure Keep();
+  Status Keep();
   // Removes the temp now; its status tells whether it is gone.
   Status Abandon();
 
@@ -127,10 +102,10 @@ class Replacement {
 // changing anything, for a dry run: the target as Commit() checks it, a temp
 // that may be made in its place, and a target that may be replaced (not held
 // by another program, on Windows).
-Failure CheckReplacement(FileOps& ops, const Replacement::Plan& plan, bool targetMustExist);
+Status CheckReplacement(FileOps& ops, const Replacement::Plan& plan, bool targetMustExist);
 
 // All of `text` as the new version of `plan.target`, committed.
-Failure ReplaceWith(FileOps& ops, const Replacement::Plan& plan, const std::string& text);
+Status ReplaceWith(FileOps& ops, const Replacement::Plan& plan, const std::string& text);
 
 // All of a regular file's bytes. With `keepOpen` the file is not closed but
 // handed over there, still open.

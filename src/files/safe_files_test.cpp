@@ -27,13 +27,13 @@ TEST(Replacement, EveryCallFailsInTurn) {
       SCOPED_TRACE("call " + std::to_string(n) + (sticky ? " and on" : " once"));
       memory.Put(kPlan.target, "old");
       ops.FailAt(n, sticky);
-      const Failure failure = ReplaceWith(ops, kPlan, "new");
+      const Status status = ReplaceWith(ops, kPlan, "new");
       const std::string after = memory.Get(kPlan.target);
       ASSERT_TRUE(after == "old" || after == "new");
-      EXPECT_EQ(failure.Ok(), after == "new") << failure.Describe();
+      EXPECT_EQ(status.Ok(), after == "new") << status.Message();
       const bool removalFailed = sticky || ops.Failed().back() == "Delete";
-      if (!failure.Ok()) {
-        EXPECT_NE(failure.Describe().find("injected fault"), std::string::npos);
+      if (!status.Ok()) {
+        EXPECT_NE(status.Message().find("injected fault"), std::string::npos);
         EXPECT_TRUE(removalFailed || !memory.Exists(kPlan.tempPath));
       }
     }
@@ -55,12 +55,13 @@ TEST(Replacement, TargetStates) {
     bool exists;
     bool readOnly;
     bool mustExist;
-    Failure::Step step;
+    const char* message;  // "" for success
   } kCases[] = {
-      {"writable", true, false, true, Failure::Step::kNone},
-      {"read-only", true, true, true, Failure::Step::kReadOnly},
-      {"missing, may be created", false, false, false, Failure::Step::kNone},
-      {"missing, must exist", false, false, true, Failure::Step::kGone},
+      {"writable", true, false, true, ""},
+      {"read-only", true, true, true, "/p/user.reg: is read-only"},
+      {"missing, may be created", false, false, false, ""},
+      {"missing, must exist", false, false, true,
+       "/p/user.reg: disappeared while it was being rebuilt"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -69,11 +70,12 @@ TEST(Replacement, TargetStates) {
     std::unique_ptr<Replacement> replacement;
     ASSERT_TRUE(Replacement::Begin(ops, kPlan, &replacement).Ok());
     ASSERT_TRUE(replacement->Out().Write("new", 3).Ok());
-    const Failure failure = replacement->Commit(c.mustExist);
-    EXPECT_EQ(failure.step, c.step) << failure.Describe();
+    const Status status = replacement->Commit(c.mustExist);
+    EXPECT_EQ(status.Ok(), c.message[0] == '\0');
+    EXPECT_EQ(status.Message(), c.message);
     replacement.reset();
     EXPECT_FALSE(ops.Exists(kPlan.tempPath));
-    EXPECT_EQ(ops.Exists(kPlan.target), c.exists || failure.Ok());
+    EXPECT_EQ(ops.Exists(kPlan.target), c.exists || status.Ok());
   }
 }
 

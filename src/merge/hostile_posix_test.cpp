@@ -74,68 +74,65 @@ struct Plane {
 struct Shape {
   const char* name;
   std::function<void(Plane&)> make;
-  MergeStatus status;
+  const char* failure;                       // nullptr: rebuilt; else the file and the step
   std::optional<std::string> aircraftAfter;  // nullopt: not a regular file afterwards
   const char* causeHas;                      // in the outcome's line
 };
 
 const Shape kShapes[] = {
     {"leftover temp is a link to a file outside",
-     [](Plane& p) { symlink(p.outside.c_str(), p.files.TempCfgPath.c_str()); },
-     MergeStatus::Rebuilt, kMerged, ""},
+     [](Plane& p) { symlink(p.outside.c_str(), p.files.TempCfgPath.c_str()); }, nullptr, kMerged,
+     ""},
     {"leftover temp is a link to aircraft.cfg",
      [](Plane& p) { symlink(p.files.AircraftCfgPath.c_str(), p.files.TempCfgPath.c_str()); },
-     MergeStatus::Rebuilt, kMerged, ""},
+     nullptr, kMerged, ""},
     {"leftover temp is a dangling link",
      [](Plane& p) { symlink(p.elsewhere.Path("none").c_str(), p.files.TempCfgPath.c_str()); },
-     MergeStatus::Rebuilt, kMerged, ""},
+     nullptr, kMerged, ""},
     {"leftover temp is a hard link to a file outside",
-     [](Plane& p) { link(p.outside.c_str(), p.files.TempCfgPath.c_str()); }, MergeStatus::Rebuilt,
-     kMerged, ""},
+     [](Plane& p) { link(p.outside.c_str(), p.files.TempCfgPath.c_str()); }, nullptr, kMerged, ""},
     {"leftover temp is a FIFO", [](Plane& p) { mkfifo(p.files.TempCfgPath.c_str(), 0600); },
-     MergeStatus::Rebuilt, kMerged, ""},
+     nullptr, kMerged, ""},
     {"leftover temp is a folder", [](Plane& p) { mkdir(p.files.TempCfgPath.c_str(), 0700); },
-     MergeStatus::TempNotCreated, kAircraft, "Is a directory"},
+     "core_tmp.cfg: could not be created", kAircraft, "Is a directory"},
     {"aircraft.cfg is a FIFO",
      [](Plane& p) {
        unlink(p.files.AircraftCfgPath.c_str());
        mkfifo(p.files.AircraftCfgPath.c_str(), 0600);
      },
-     MergeStatus::AircraftNotOpened, std::nullopt,
+     "aircraft.cfg: could not be opened", std::nullopt,
      "aircraft.cfg: could not be opened (not a regular file)"},
     {"aircraft.cfg is a folder",
      [](Plane& p) {
        unlink(p.files.AircraftCfgPath.c_str());
        mkdir(p.files.AircraftCfgPath.c_str(), 0700);
      },
-     MergeStatus::AircraftNotOpened, std::nullopt, "Is a directory"},
+     "aircraft.cfg: could not be opened", std::nullopt, "Is a directory"},
     {"core.cfg is a FIFO",
      [](Plane& p) {
        unlink(p.files.CoreCfgPath.c_str());
        mkfifo(p.files.CoreCfgPath.c_str(), 0600);
      },
-     MergeStatus::CoreNotOpened, kAircraft, "core.cfg: could not be opened (not a regular file)"},
+     "core.cfg: could not be opened", kAircraft,
+     "core.cfg: could not be opened (not a regular file)"},
     // What a run that died leaves at the lock's name, or anything else there
     // that no running program can hold, is cleared like a leftover temp,
     // never followed.
     {"lock file is a link to a file outside",
-     [](Plane& p) { symlink(p.outside.c_str(), p.lock.c_str()); }, MergeStatus::Rebuilt, kMerged,
-     ""},
+     [](Plane& p) { symlink(p.outside.c_str(), p.lock.c_str()); }, nullptr, kMerged, ""},
     {"lock file is a dangling link",
-     [](Plane& p) { symlink(p.elsewhere.Path("none").c_str(), p.lock.c_str()); },
-     MergeStatus::Rebuilt, kMerged, ""},
-    {"lock file is a FIFO", [](Plane& p) { mkfifo(p.lock.c_str(), 0600); }, MergeStatus::Rebuilt,
-     kMerged, ""},
-    {"lock file is a socket", [](Plane& p) { MakeSocket(p.lock); }, MergeStatus::Rebuilt, kMerged,
+     [](Plane& p) { symlink(p.elsewhere.Path("none").c_str(), p.lock.c_str()); }, nullptr, kMerged,
      ""},
-    {"lock file is an empty folder", [](Plane& p) { mkdir(p.lock.c_str(), 0700); },
-     MergeStatus::Rebuilt, kMerged, ""},
+    {"lock file is a FIFO", [](Plane& p) { mkfifo(p.lock.c_str(), 0600); }, nullptr, kMerged, ""},
+    {"lock file is a socket", [](Plane& p) { MakeSocket(p.lock); }, nullptr, kMerged, ""},
+    {"lock file is an empty folder", [](Plane& p) { mkdir(p.lock.c_str(), 0700); }, nullptr,
+     kMerged, ""},
     {"lock file is read-only",
      [](Plane& p) {
        TestFolder::Put(p.lock, std::string("left by a run that died"));
        chmod(p.lock.c_str(), 0444);
      },
-     MergeStatus::Rebuilt, kMerged, ""},
+     nullptr, kMerged, ""},
 };
 
 class HostileShape : public ::testing::TestWithParam<Shape> {};
@@ -147,7 +144,7 @@ TEST_P(HostileShape, NothingOutsideChangesAndNothingHangs) {
   MergeOptions options;
   options.lockWaitMs = 0;
   const MergeOutcome outcome = RunMerge(plane.files, files::RealFileOps(), options).outcome;
-  EXPECT_EQ(outcome.status, shape.status) << outcome.Describe();
+  EXPECT_TRUE(EndedAs(outcome, plane.files.ExeDir, shape.failure));
   EXPECT_NE(outcome.Describe().find(shape.causeHas), std::string::npos) << outcome.Describe();
   if (shape.aircraftAfter) {
     EXPECT_EQ(TestFolder::Get(plane.files.AircraftCfgPath), shape.aircraftAfter);
@@ -190,7 +187,7 @@ struct BackupShape {
   bool restore;
   const char* at;  // appended to aircraft.cfg: the name the leftover takes
   std::function<void(Plane&, const std::string& at)> make;
-  MergeStatus status;
+  const char* failure;  // nullptr: rebuilt (restored); else the file and the step
   std::string aircraftAfter;
   enum { kAsItWas, kGone, kFile } after;  // what is at `at` afterwards
   std::string bytesAfter;                 // of the file there, with kFile
@@ -211,45 +208,46 @@ void MakeReadOnly(Plane& /*p*/, const std::string& at) {
 
 const BackupShape kBackupShapes[] = {
     // --backup, with these at aircraft.cfg.bak.
-    {"backup over a link to a file outside", false, ".bak", LinkOutside, MergeStatus::Rebuilt,
-     kMerged, BackupShape::kFile, kAircraft, "", ""},
-    {"backup over a dangling link", false, ".bak", LinkNowhere, MergeStatus::Rebuilt, kMerged,
+    {"backup over a link to a file outside", false, ".bak", LinkOutside, nullptr, kMerged,
      BackupShape::kFile, kAircraft, "", ""},
-    {"backup over a FIFO", false, ".bak", MakeFifo, MergeStatus::BackupFailed, kAircraft,
-     BackupShape::kAsItWas, "", "", "aircraft.cfg.bak: is not a regular file"},
-    {"backup over a folder", false, ".bak", MakeFolder, MergeStatus::BackupFailed, kAircraft,
-     BackupShape::kAsItWas, "", "", "aircraft.cfg.bak: is not a regular file"},
-    {"backup over a read-only file", false, ".bak", MakeReadOnly, MergeStatus::BackupFailed,
+    {"backup over a dangling link", false, ".bak", LinkNowhere, nullptr, kMerged,
+     BackupShape::kFile, kAircraft, "", ""},
+    {"backup over a FIFO", false, ".bak", MakeFifo, "aircraft.cfg.bak: is not a regular file",
+     kAircraft, BackupShape::kAsItWas, "", "", "aircraft.cfg.bak: is not a regular file"},
+    {"backup over a folder", false, ".bak", MakeFolder, "aircraft.cfg.bak: is not a regular file",
+     kAircraft, BackupShape::kAsItWas, "", "", "aircraft.cfg.bak: is not a regular file"},
+    {"backup over a read-only file", false, ".bak", MakeReadOnly, "aircraft.cfg.bak: is read-only",
      kAircraft, BackupShape::kFile, "read-only", "", "aircraft.cfg.bak: is read-only"},
     // --restore, with these at aircraft.cfg.bak.
     {"restore from a link to a file outside", true, ".bak", LinkOutside,
-     MergeStatus::AircraftNotOpened, kMerged, BackupShape::kAsItWas, "", "",
+     "aircraft.cfg.bak: could not be opened", kMerged, BackupShape::kAsItWas, "", "",
      "aircraft.cfg.bak: could not be opened (is a link)"},
-    {"restore from a dangling link", true, ".bak", LinkNowhere, MergeStatus::AircraftNotOpened,
-     kMerged, BackupShape::kAsItWas, "", "", "aircraft.cfg.bak: could not be opened (is a link)"},
-    {"restore from a FIFO", true, ".bak", MakeFifo, MergeStatus::AircraftNotOpened, kMerged,
-     BackupShape::kAsItWas, "", "", "could not be opened (not a regular file)"},
-    {"restore from a folder", true, ".bak", MakeFolder, MergeStatus::AircraftNotOpened, kMerged,
-     BackupShape::kAsItWas, "", "", "could not be opened (Is a directory)"},
-    {"restore from a read-only file", true, ".bak", MakeReadOnly, MergeStatus::Rebuilt, "read-only",
+    {"restore from a dangling link", true, ".bak", LinkNowhere,
+     "aircraft.cfg.bak: could not be opened", kMerged, BackupShape::kAsItWas, "", "",
+     "aircraft.cfg.bak: could not be opened (is a link)"},
+    {"restore from a FIFO", true, ".bak", MakeFifo, "aircraft.cfg.bak: could not be opened",
+     kMerged, BackupShape::kAsItWas, "", "", "could not be opened (not a regular file)"},
+    {"restore from a folder", true, ".bak", MakeFolder, "aircraft.cfg.bak: could not be opened",
+     kMerged, BackupShape::kAsItWas, "", "", "could not be opened (Is a directory)"},
+    {"restore from a read-only file", true, ".bak", MakeReadOnly, nullptr, "read-only",
      BackupShape::kGone, "", "", ""},
     // A killed restore's temp, aircraft.cfg.tmp, cleared by a --backup and a --restore.
-    {"backup with a leftover temp linked outside", false, ".tmp", LinkOutside, MergeStatus::Rebuilt,
-     kMerged, BackupShape::kGone, "", kAircraft, ""},
-    {"backup with a leftover temp linked nowhere", false, ".tmp", LinkNowhere, MergeStatus::Rebuilt,
-     kMerged, BackupShape::kGone, "", kAircraft, ""},
-    {"backup with a leftover temp that is a FIFO", false, ".tmp", MakeFifo, MergeStatus::Rebuilt,
-     kMerged, BackupShape::kGone, "", kAircraft, ""},
-    {"backup with a leftover temp that is a folder", false, ".tmp", MakeFolder,
-     MergeStatus::Rebuilt, kMerged, BackupShape::kAsItWas, "", kAircraft, ""},
-    {"backup with a leftover temp that is read-only", false, ".tmp", MakeReadOnly,
-     MergeStatus::Rebuilt, kMerged, BackupShape::kGone, "", kAircraft, ""},
-    {"restore with a leftover temp linked outside", true, ".tmp", LinkOutside, MergeStatus::Rebuilt,
-     kAircraft, BackupShape::kGone, "", "", ""},
-    {"restore with a leftover temp that is a FIFO", true, ".tmp", MakeFifo, MergeStatus::Rebuilt,
-     kAircraft, BackupShape::kGone, "", "", ""},
+    {"backup with a leftover temp linked outside", false, ".tmp", LinkOutside, nullptr, kMerged,
+     BackupShape::kGone, "", kAircraft, ""},
+    {"backup with a leftover temp linked nowhere", false, ".tmp", LinkNowhere, nullptr, kMerged,
+     BackupShape::kGone, "", kAircraft, ""},
+    {"backup with a leftover temp that is a FIFO", false, ".tmp", MakeFifo, nullptr, kMerged,
+     BackupShape::kGone, "", kAircraft, ""},
+    {"backup with a leftover temp that is a folder", false, ".tmp", MakeFolder, nullptr, kMerged,
+     BackupShape::kAsItWas, "", kAircraft, ""},
+    {"backup with a leftover temp that is read-only", false, ".tmp", MakeReadOnly, nullptr, kMerged,
+     BackupShape::kGone, "", kAircraft, ""},
+    {"restore with a leftover temp linked outside", true, ".tmp", LinkOutside, nullptr, kAircraft,
+     BackupShape::kGone, "", "", ""},
+    {"restore with a leftover temp that is a FIFO", true, ".tmp", MakeFifo, nullptr, kAircraft,
+     BackupShape::kGone, "", "", ""},
     {"restore with a leftover temp that is a folder", true, ".tmp", MakeFolder,
-     MergeStatus::TempNotCreated, kMerged, BackupShape::kAsItWas, "", kAircraft,
+     "aircraft.cfg.tmp: could not be created", kMerged, BackupShape::kAsItWas, "", kAircraft,
      "aircraft.cfg.tmp: could not be created (Is a directory)"},
     // An earlier backup a killed --backup set aside: back in its place when
     // there is no backup, else it goes.
@@ -258,16 +256,16 @@ const BackupShape kBackupShapes[] = {
        unlink((p.files.AircraftCfgPath + ".bak").c_str());
        TestFolder::Put(at, kEarlier);
      },
-     MergeStatus::Rebuilt, kMerged, BackupShape::kGone, "", kAircraft, ""},
+     nullptr, kMerged, BackupShape::kGone, "", kAircraft, ""},
     {"restore with an earlier backup set aside and none in place", true, ".bak.old",
      [](Plane& p, const std::string& at) {
        unlink((p.files.AircraftCfgPath + ".bak").c_str());
        TestFolder::Put(at, kEarlier);
      },
-     MergeStatus::Rebuilt, kEarlier, BackupShape::kGone, "", "", ""},
+     nullptr, kEarlier, BackupShape::kGone, "", "", ""},
     {"restore with an earlier backup set aside and one in place", true, ".bak.old",
-     [](Plane& /*p*/, const std::string& at) { TestFolder::Put(at, kEarlier); },
-     MergeStatus::Rebuilt, kAircraft, BackupShape::kGone, "", "", ""},
+     [](Plane& /*p*/, const std::string& at) { TestFolder::Put(at, kEarlier); }, nullptr, kAircraft,
+     BackupShape::kGone, "", "", ""},
 };
 
 class BackupLeftover : public ::testing::TestWithParam<BackupShape> {};
@@ -288,7 +286,7 @@ TEST_P(BackupLeftover, ExactBytesAfterwardsAndNothingOutsideChanges) {
   const MergeOutcome outcome = shape.restore
                                    ? RestoreBackup(files, files::RealFileOps())
                                    : RunMerge(files, files::RealFileOps(), options).outcome;
-  EXPECT_EQ(outcome.status, shape.status) << outcome.Describe();
+  EXPECT_TRUE(EndedAs(outcome, files.ExeDir, shape.failure));
   EXPECT_NE(outcome.Describe().find(shape.causeHas), std::string::npos) << outcome.Describe();
   EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), shape.aircraftAfter);
   switch (shape.after) {
@@ -410,7 +408,6 @@ TEST(TakenTemp, IsNeitherMovedInNorRemoved) {
   Plane plane;
   TakesTheTemp ops(files::RealFileOps(), plane.files.TempCfgPath);
   const MergeOutcome outcome = MergeConfiguration(plane.files, ops);
-  EXPECT_EQ(outcome.status, MergeStatus::ReplaceFailed);
   EXPECT_EQ(outcome.Describe(), plane.files.AircraftCfgPath + ": could not be replaced (" +
                                     plane.files.TempCfgPath +
                                     " was removed or replaced by another program)");

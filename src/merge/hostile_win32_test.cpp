@@ -95,8 +95,8 @@ constexpr int kUntilItGivesUp = 0;
 struct Hold {
   const char* name;
   DWORD share;
-  int ms;              // kUntilItGivesUp: until the run returns
-  MergeStatus status;  // of a merge, a --backup and a --dry-run alike
+  int ms;               // kUntilItGivesUp: until the run returns
+  const char* failure;  // nullptr: rebuilt; else the file and the step, for every kind of run
 };
 
 // A scanner or indexer that holds aircraft.cfg for a moment delays the merge,
@@ -106,13 +106,13 @@ struct Hold {
 // stay as they were, and no temp is left. A dry run foresees each outcome.
 TEST(HeldOpen, RunsWaitForABriefHoldAndGiveUpOnALongOneUnchanged) {
   const Hold kHolds[] = {
-      {"unshared, briefly", 0, kBriefHoldMs, MergeStatus::Rebuilt},
-      {"unshared, for long", 0, kUntilItGivesUp, MergeStatus::AircraftNotOpened},
+      {"unshared, briefly", 0, kBriefHoldMs, nullptr},
+      {"unshared, for long", 0, kUntilItGivesUp, "aircraft.cfg: could not be opened"},
       {"shared for reading, for long", FILE_SHARE_READ, kUntilItGivesUp,
-       MergeStatus::ReplaceFailed},
-      {"shared as fopen does, briefly", kShareLikeFopen, kBriefHoldMs, MergeStatus::Rebuilt},
+       "aircraft.cfg: could not be replaced"},
+      {"shared as fopen does, briefly", kShareLikeFopen, kBriefHoldMs, nullptr},
       {"shared as fopen does, for long", kShareLikeFopen, kUntilItGivesUp,
-       MergeStatus::ReplaceFailed},
+       "aircraft.cfg: could not be replaced"},
   };
   const std::string kEarlier = "an earlier backup";
   for (const Hold& hold : kHolds) {
@@ -131,7 +131,7 @@ TEST(HeldOpen, RunsWaitForABriefHoldAndGiveUpOnALongOneUnchanged) {
           const Holder holder(plane.files.AircraftCfgPath, hold.share, hold.ms);
           outcome = RunMerge(plane.files, files::RealFileOps(), options).outcome;
         }
-        EXPECT_EQ(outcome.status, hold.status) << outcome.Describe();
+        EXPECT_TRUE(EndedAs(outcome, plane.files.ExeDir, hold.failure));
         const bool rebuilt = outcome.Rebuilt() && !dryRun;
         EXPECT_EQ(TestFolder::Get(plane.files.AircraftCfgPath), rebuilt ? kMerged : kAircraft);
         EXPECT_EQ(TestFolder::Get(bak), rebuilt && backup ? kAircraft : kEarlier);
@@ -156,7 +156,7 @@ TEST(HeldOpen, HeldBackupFailsTheRunUnchanged) {
     const Holder holder(bak, kShareLikeFopen, kUntilItGivesUp);
     outcome = RunMerge(plane.files, files::RealFileOps(), options).outcome;
   }
-  EXPECT_EQ(outcome.status, MergeStatus::BackupFailed) << outcome.Describe();
+  EXPECT_TRUE(TellsOf(outcome.Describe(), bak + ": could not be replaced"));
   EXPECT_EQ(TestFolder::Get(plane.files.AircraftCfgPath), kAircraft);
   EXPECT_EQ(TestFolder::Get(bak), "an earlier backup");
   EXPECT_EQ(AttributesOf(bak + ".tmp"), INVALID_FILE_ATTRIBUTES);
@@ -179,8 +179,8 @@ TEST(Lock, LockFileExOnTheFirstByteExcludesBothWays) {
   ASSERT_TRUE(LockFileEx(other, exclusive, 0, 1, 0, &byte0));
   MergeOptions options;
   options.lockWaitMs = 0;
-  EXPECT_EQ(RunMerge(plane.files, files::RealFileOps(), options).outcome.status,
-            MergeStatus::LockFailed);
+  EXPECT_TRUE(TellsOf(RunMerge(plane.files, files::RealFileOps(), options).outcome.Describe(),
+                      lockPath + ": could not be locked"));
   ASSERT_TRUE(UnlockFileEx(other, 0, 1, 0, &byte0));
   {
     std::unique_ptr<files::FileLock> held;

@@ -174,29 +174,59 @@ inline const char* ScanToSectionCandidate(const char* start, const char* from, c
   }
 }
 
-// Writes `count` bytes from `in` to `out` with each LF as CR LF and returns
-// the bytes written. `out` needs room for 2 * count + kScanGroup bytes:
-// groups are copied whole and the surplus overwritten.
-inline size_t ExpandLineEnds(const char* in, size_t count, char* out) {
+// The loop of every copy that writes each LF as CR LF: whole groups of `in`
+// to `out`, while a group-sized load anywhere in the group stays in range
+// (the last 2 * kScanGroup - 1 bytes at most stay for the caller). Groups
+// are copied whole and the surplus overwritten, so `out` needs room for
+// 2 * count + kScanGroup bytes. `lines` may stop it: before the line under
+// way is taken up to offset `at` of `in` (an LF, or a group's end),
+// lines.TakesLineUpTo(at) says whether it is; after each LF,
+// lines.GoesOnAfterLine(next, made) says whether the copy goes on, `next`
+// being the offset after the LF and `made` the bytes written for all
+// before it. Returns the input bytes taken; `*made` gets the bytes written
+// for them.
+template <typename Lines>
+inline size_t ExpandGroups(const char* in, size_t count, char* out, size_t* made, Lines& lines) {
   char* o = out;
-  size_t i = 0;
-  // Whole groups while a group-sized load at any point of the group stays in range.
-  for (; i + 2 * kScanGroup <= count; i += kScanGroup) {
-    GroupMask mask = LfMask(in + i);
-    size_t from = i;
-    while (mask != 0) {
+  size_t from = 0;
+  for (size_t i = 0; i + 2 * kScanGroup <= count; i += kScanGroup) {
+    for (GroupMask mask = LfMask(in + i); mask != 0; mask &= mask - 1) {
       const size_t lf = i + LowestBit(mask);
-      mask &= mask - 1;
+      if (!lines.TakesLineUpTo(lf)) {
+        *made = static_cast<size_t>(o - out);
+        return from;
+      }
       std::memcpy(o, in + from, kScanGroup);  // fixed size: a few wide moves
       o += lf - from;
       o[0] = '\r';
       o[1] = '\n';
       o += 2;
       from = lf + 1;
+      if (!lines.GoesOnAfterLine(from, static_cast<size_t>(o - out))) {
+        *made = static_cast<size_t>(o - out);
+        return from;
+      }
     }
     std::memcpy(o, in + from, kScanGroup);
     o += i + kScanGroup - from;
+    from = i + kScanGroup;
+    if (!lines.TakesLineUpTo(from)) break;
   }
+  *made = static_cast<size_t>(o - out);
+  return from;
+}
+
+// Writes `count` bytes from `in` to `out` with each LF as CR LF and returns
+// the bytes written. `out` needs room for 2 * count + kScanGroup bytes, as
+// ExpandGroups() says.
+inline size_t ExpandLineEnds(const char* in, size_t count, char* out) {
+  struct EveryLine {
+    bool TakesLineUpTo(size_t /*at*/) const { return true; }
+    bool GoesOnAfterLine(size_t /*next*/, size_t /*made*/) const { return true; }
+  } everyLine;
+  size_t made = 0;
+  size_t i = ExpandGroups(in, count, out, &made, everyLine);
+  char* o = out + made;
   for (; i < count; ++i) {
     if (in[i] == '\n') *o++ = '\r';
     *o++ = in[i];

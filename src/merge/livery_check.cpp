@@ -226,19 +226,14 @@ std::vector<Finding> FindLiveryFaults(const LiveryRefs& liveries, const ConfigFi
 
 LiveryCheck CheckLiveries(const ConfigFileSet& files, files::FileOps& ops) {
   LiveryCheck check;
-  const auto problem = [&](const char* action, const files::Status& status) {
-    check.error =
-        FailedOutcome(MergeStatus::ReadFailed, files.AircraftCfgPath, action, status.Message())
-            .Describe();
+  const auto problem = [&](const char* action, const Status& cause) {
+    check.status = Status::IOError(files.AircraftCfgPath, action, cause);
     return check;
   };
-  const MergeOutcome room = CheckPathRoom(files);
-  if (!room.Rebuilt()) {
-    check.error = room.Describe();
-    return check;
-  }
+  check.status = CheckPathRoom(files);
+  if (!check.status.Ok()) return check;
   std::unique_ptr<files::File> aircraft;
-  const files::Status opened = ops.OpenForReading(files.AircraftCfgPath, &aircraft);
+  const Status opened = ops.OpenForReading(files.AircraftCfgPath, &aircraft);
   if (!opened.Ok()) return problem("could not be opened", opened);
   LiveryScan scan;
   TextReader in(*aircraft);
@@ -247,7 +242,7 @@ LiveryCheck CheckLiveries(const ConfigFileSet& files, files::FileOps& ops) {
   out.Flush();
   scan.Close();
   if (in.Failed()) return problem("could not be read", in.Error());
-  const files::Status closed = aircraft->Close();
+  const Status closed = aircraft->Close();
   if (!closed.Ok()) return problem("could not be closed", closed);
   LiveryReader& reader = scan.Reader();
   check.findings = FindLiveryFaults(

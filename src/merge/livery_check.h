@@ -77,7 +77,7 @@ std::vector<Finding> NotChecked(Source source, uint64_t line, uint64_t count);
 std::string DescribeLivery(const Livery& livery);
 
 struct LiveryCheck {
-  std::string error;  // why aircraft.cfg could not be read; empty when it was
+  Status status;  // why aircraft.cfg could not be read; success when it was
   std::vector<Livery> liveries;
   std::vector<Finding> findings;
 };

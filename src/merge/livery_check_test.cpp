@@ -171,7 +171,7 @@ void CheckRestoredOrNot(const RestoreCase& c, const MergeOutcome& outcome, bool 
   } else {
     EXPECT_EQ(aircraft, c.aircraft) << outcome.Describe();
     EXPECT_EQ(backup, c.backup);
-    EXPECT_FALSE(outcome.path.empty() || outcome.action.empty());
+    EXPECT_TRUE(FailedInFolder(outcome, files.ExeDir));
   }
 }
 

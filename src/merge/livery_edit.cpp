@@ -291,8 +291,9 @@ class ContentFingerprint {
   size_t held_ = 0;
 };
 
-MergeOutcome Refused(const std::string& path, const std::string& why) {
-  return FailedOutcome(MergeStatus::LiveryRefused, path, why, "");
+// A livery that cannot be added or removed, or a file it cannot be done in.
+Status Refused(const std::string& path, const std::string& why) {
+  return Status::InvalidArgument(path + ": " + why);
 }
 
 std::string At(const std::string& path, uint64_t line) { return path + ":" + std::to_string(line); }
@@ -301,19 +302,19 @@ std::string Quoted(const Livery& livery) { return "\"" + livery.title + "\""; }
 
 // Reads all of `path`, as it is, into `scan`, and fingerprints its bytes;
 // with `whole`, keeps them too, up to `most` bytes.
-MergeOutcome ScanFile(files::FileOps& ops, const std::string& path, LayoutScan& scan,
-                      uint64_t* fingerprint, std::string* whole = nullptr, size_t most = 0) {
+Status ScanFile(files::FileOps& ops, const std::string& path, LayoutScan& scan,
+                uint64_t* fingerprint, std::string* whole = nullptr, size_t most = 0) {
   std::unique_ptr<files::File> file;
-  const files::Status opened = ops.OpenForReading(path, &file);
-  if (!opened.Ok()) return OutcomeOf(MergeStatus::ReadFailed, path, "could not be opened", opened);
+  const Status opened = ops.OpenForReading(path, &file);
+  if (!opened.Ok()) return Status::IOError(path, "could not be opened", opened);
   std::vector<char> block(kBlockSize);
   size_t held = 0;
   bool started = false;
   ContentFingerprint content;
   for (;;) {
     size_t count = 0;
-    const files::Status read = file->Read(block.data() + held, block.size() - held, &count);
-    if (!read.Ok()) return OutcomeOf(MergeStatus::ReadFailed, path, "could not be read", read);
+    const Status read = file->Read(block.data() + held, block.size() - held, &count);
+    if (!read.Ok()) return Status::IOError(path, "could not be read", read);
     held += count;
     // The first bytes go to the scan together, a byte order mark whole.
     if (count > 0 && !started && held < kByteOrderMarkLength) continue;
@@ -332,9 +333,8 @@ MergeOutcome ScanFile(files::FileOps& ops, const std::string& path, LayoutScan& 
   }
   scan.Close();
   *fingerprint = content.Value();
-  const files::Status closed = file->Close();
-  if (!closed.Ok()) return OutcomeOf(MergeStatus::ReadFailed, path, "could not be closed", closed);
-  return MergeOutcome();
+  const Status closed = file->Close();
+  return closed.Ok() ? Status() : Status::IOError(path, "could not be closed", closed);
 }
 
 // Bytes [from, to) of the old text give way to `text`.
@@ -360,7 +360,7 @@ class SpliceWriter {
     buffer_.append(data, size);
     if (buffer_.size() >= kBlockSize) Flush();
   }
-  files::Status Flush() {
+  Status Flush() {
     if (out_ != nullptr && status_.Ok() && !buffer_.empty())
       status_ = out_->Write(buffer_.data(), buffer_.size());
     buffer_.clear();
@@ -376,7 +376,7 @@ class SpliceWriter {
   std::string buffer_;
   uint64_t lines_ = 0;
   bool counting_ = true;
-  files::Status status_;
+  Status status_;
 };
 
 // The splices of a change, in the order of their places.
@@ -516,8 +516,8 @@ std::vector<size_t> WithTitle(const Aircraft& aircraft, const std::string& key) 
 }
 
 // Why one title cannot pick one livery: none has it, or several do.
-MergeOutcome NotOneWithTitle(const ConfigFileSet& files, const Aircraft& aircraft,
-                             const std::vector<size_t>& found, const std::string& title) {
+Status NotOneWithTitle(const ConfigFileSet& files, const Aircraft& aircraft,
+                       const std::vector<size_t>& found, const std::string& title) {
   if (found.empty())
     return Refused(files.AircraftCfgPath, "holds no livery titled \"" + title + "\"");
   std::string lines;
@@ -565,15 +565,15 @@ class Editor {
       : files_(files), ops_(ops), options_(options) {}
 
   // The lock (none in a dry run) and the first read of aircraft.cfg.
-  MergeOutcome Start() {
+  Status Start() {
     if (!options_.dryRun) {
       const MergeOutcome locked = LockAircraft(files_, ops_, options_.lockWaitMs, &lock_);
       unlocked_ = locked.unlocked;
-      if (!locked.Rebuilt()) return locked;
+      if (!locked.Rebuilt()) return locked.status;
     }
-    const MergeOutcome read =
+    const Status read =
         ScanFile(ops_, files_.AircraftCfgPath, aircraft_.scan, &aircraft_.fingerprint);
-    if (read.Rebuilt() && aircraft_.scan.Reader().MoreLiveries() > 0) {
+    if (read.Ok() && aircraft_.scan.Reader().MoreLiveries() > 0) {
       return Refused(files_.AircraftCfgPath,
                      "holds more livery sections than --add and --remove read (" +
                          std::to_string(kMostLiveries) + ")");
@@ -584,8 +584,8 @@ class Editor {
   const Aircraft& aircraft() const { return aircraft_; }
 
   // The report of a change that cannot be made: nothing was written.
-  EditReport Fail(MergeOutcome outcome) {
-    report_.outcome = std::move(outcome);
+  EditReport Fail(Status status) {
+    report_.outcome.status = std::move(status);
     report_.outcome.unlocked = unlocked_;
     return std::move(report_);
   }
@@ -620,37 +620,32 @@ class Editor {
 
   // The second read of aircraft.cfg, through the splices into `out` (none:
   // only to compare), which must find the bytes the first one did.
-  MergeOutcome Copy(const Splices& splices, files::File* out) {
+  Status Copy(const Splices& splices, files::File* out) {
     const std::string& path = files_.AircraftCfgPath;
     std::unique_ptr<files::File> in;
-    const files::Status opened = ops_.OpenForReading(path, &in);
-    if (!opened.Ok())
-      return OutcomeOf(MergeStatus::ReadFailed, path, "could not be opened", opened);
+    const Status opened = ops_.OpenForReading(path, &in);
+    if (!opened.Ok()) return Status::IOError(path, "could not be opened", opened);
     SpliceWriter writer(out);
     SplicedCopy copy(splices, writer);
     std::vector<char> block(kBlockSize);
     ContentFingerprint content;
     for (;;) {
       size_t count = 0;
-      const files::Status read = in->Read(block.data(), block.size(), &count);
-      if (!read.Ok()) return OutcomeOf(MergeStatus::ReadFailed, path, "could not be read", read);
+      const Status read = in->Read(block.data(), block.size(), &count);
+      if (!read.Ok()) return Status::IOError(path, "could not be read", read);
       if (count == 0) break;
       content.Add(block.data(), count);
       copy.Take(block.data(), count);
     }
     copy.Finish();
-    const files::Status closed = in->Close();
-    if (!closed.Ok())
-      return OutcomeOf(MergeStatus::ReadFailed, path, "could not be closed", closed);
+    const Status closed = in->Close();
+    if (!closed.Ok()) return Status::IOError(path, "could not be closed", closed);
     if (content.Value() != aircraft_.fingerprint) {
-      return FailedOutcome(MergeStatus::ReadFailed, path,
-                           "was changed by another program while it was read; try again", "");
+      return Status::IOError(path, "was changed by another program while it was read; try again");
     }
-    const files::Status written = writer.Flush();
+    const Status written = writer.Flush();
     const std::string temp = out != nullptr && temp_ ? temp_->TempPath() : path;
-    return written.Ok()
-               ? MergeOutcome()
-               : OutcomeOf(MergeStatus::WriteFailed, temp, "could not be written", written);
+    return written.Ok() ? Status() : Status::IOError(temp, "could not be written", written);
   }
 
   static bool AllSame(const Splices& splices) {
@@ -665,19 +660,19 @@ class Editor {
       return s->text.size() == s->to - s->from;
     });
     if (options_.dryRun || mayBeNone) {
-      const MergeOutcome compared = Copy(splices, nullptr);
-      if (!compared.Rebuilt() || AllSame(splices)) return compared;
+      const Status compared = Copy(splices, nullptr);
+      if (!compared.Ok() || AllSame(splices)) return MergeOutcome(compared);
       report_.written = true;
-      if (options_.dryRun) return OutcomeOf(files::CheckReplacement(ops_, TempPlan(), true));
+      if (options_.dryRun) return MergeOutcome(files::CheckReplacement(ops_, TempPlan(), true));
       for (Splice* splice : splices) splice->same = true;
     }
-    const files::Failure begun = files::Replacement::Begin(ops_, TempPlan(), &temp_);
-    if (!begun.Ok()) return OutcomeOf(begun);
-    MergeOutcome outcome = Copy(splices, &temp_->Out());
-    if (outcome.Rebuilt()) outcome = OutcomeOf(temp_->Commit(true));
+    MergeOutcome outcome(files::Replacement::Begin(ops_, TempPlan(), &temp_));
+    if (!outcome.Rebuilt()) return outcome;
+    outcome.status = Copy(splices, &temp_->Out());
+    if (outcome.Rebuilt()) outcome.status = temp_->Commit(true);
     report_.written = outcome.Rebuilt();
     if (outcome.Rebuilt()) return outcome;
-    const files::Status removed = temp_->Abandon();
+    const Status removed = temp_->Abandon();
     if (!removed.Ok()) outcome.leftover = temp_->TempPath() + " (" + removed.Message() + ")";
     return outcome;
   }
@@ -701,11 +696,11 @@ struct LiveryFile {
   std::vector<Section> sections;
 };
 
-MergeOutcome ReadLiveryFile(files::FileOps& ops, const std::string& path, LiveryFile* file) {
+Status ReadLiveryFile(files::FileOps& ops, const std::string& path, LiveryFile* file) {
   uint64_t fingerprint = 0;
-  const MergeOutcome read =
+  const Status read =
       ScanFile(ops, path, file->scan, &fingerprint, &file->bytes, kMostLiveryFileBytes);
-  if (!read.Rebuilt()) return read;
+  if (!read.Ok()) return read;
   const LayoutScan& scan = file->scan;
   if (scan.OtherSection().seen) {
     return Refused(At(path, scan.OtherSection().number),
@@ -734,7 +729,7 @@ MergeOutcome ReadLiveryFile(files::FileOps& ops, const std::string& path, Livery
         {&livery, std::string(bytes.substr(livery.begin, place.numberBegin - livery.begin)),
          std::string(bytes.substr(place.numberEnd, livery.end - place.numberEnd))});
   }
-  return MergeOutcome();
+  return Status();
 }
 
 // Where sections added to aircraft.cfg go, and how they are set apart.
@@ -828,8 +823,8 @@ Splice ReplacingSplice(const Section& section, const LayoutScan& scan, size_t in
 
 // What adding the livery file's sections does to aircraft.cfg, or why it
 // cannot be done.
-MergeOutcome PlanAdding(const ConfigFileSet& files, const LiveryFile& source,
-                        const Aircraft& aircraft, Plan* plan) {
+Status PlanAdding(const ConfigFileSet& files, const LiveryFile& source, const Aircraft& aircraft,
+                  Plan* plan) {
   const LayoutScan& scan = aircraft.scan;
   std::set<uint64_t> numbers;
   for (const Livery& livery : scan.Liveries()) {
@@ -864,14 +859,14 @@ MergeOutcome PlanAdding(const ConfigFileSet& files, const LiveryFile& source,
                    "would hold more livery sections than --add and --remove read (" +
                        std::to_string(kMostLiveries) + ")");
   }
-  if (added.empty()) return MergeOutcome();
+  if (added.empty()) return Status();
   std::vector<size_t> starts;
   plan->splices.push_back(AddingSplice(added, InsertionOf(scan), scan, &starts));
   plan->splices.back().marks = starts;
   for (size_t i = 0; i < addedChanges.size(); ++i) {
     plan->marks[addedChanges[i]] = {plan->splices.size() - 1, i};
   }
-  return MergeOutcome();
+  return Status();
 }
 
 }  // namespace
@@ -882,11 +877,11 @@ EditReport AddLiveries(const ConfigFileSet& files, const std::string& liveryPath
   LiveryFile source;
   Plan plan;
   // A livery file that cannot be used changes nothing, and takes no lock.
-  MergeOutcome outcome = CheckPathRoom(files);
-  if (outcome.Rebuilt()) outcome = ReadLiveryFile(ops, liveryPath, &source);
-  if (outcome.Rebuilt()) outcome = editor.Start();
-  if (outcome.Rebuilt()) outcome = PlanAdding(files, source, editor.aircraft(), &plan);
-  if (!outcome.Rebuilt()) return editor.Fail(outcome);
+  Status status = CheckPathRoom(files);
+  if (status.Ok()) status = ReadLiveryFile(ops, liveryPath, &source);
+  if (status.Ok()) status = editor.Start();
+  if (status.Ok()) status = PlanAdding(files, source, editor.aircraft(), &plan);
+  if (!status.Ok()) return editor.Fail(status);
   EditReport report = editor.Finish(std::move(plan));
   for (size_t i = 0; i < report.changes.size() && report.outcome.Rebuilt(); ++i) {
     const LiveryChange& change = report.changes[i];
@@ -899,17 +894,17 @@ EditReport RemoveLivery(const ConfigFileSet& files, const std::string& title, fi
                         const EditOptions& options) {
   Editor editor(files, ops, options);
   const std::string wanted = TextOf(TrimBlanks(title));
-  MergeOutcome outcome = CheckPathRoom(files);
-  if (outcome.Rebuilt() && TitleKey(wanted).empty()) {
-    outcome = Refused(files.AircraftCfgPath, "no title was given to remove");
+  Status status = CheckPathRoom(files);
+  if (status.Ok() && TitleKey(wanted).empty()) {
+    status = Refused(files.AircraftCfgPath, "no title was given to remove");
   }
-  if (outcome.Rebuilt()) outcome = editor.Start();
+  if (status.Ok()) status = editor.Start();
   std::vector<size_t> found;
-  if (outcome.Rebuilt()) found = WithTitle(editor.aircraft(), TitleKey(wanted));
-  if (outcome.Rebuilt() && found.size() != 1) {
-    outcome = NotOneWithTitle(files, editor.aircraft(), found, wanted);
+  if (status.Ok()) found = WithTitle(editor.aircraft(), TitleKey(wanted));
+  if (status.Ok() && found.size() != 1) {
+    status = NotOneWithTitle(files, editor.aircraft(), found, wanted);
   }
-  if (!outcome.Rebuilt()) return editor.Fail(outcome);
+  if (!status.Ok()) return editor.Fail(status);
   const LayoutScan& scan = editor.aircraft().scan;
   const Livery& gone = scan.Liveries()[found[0]];
   const Place& place = scan.Places()[found[0]];

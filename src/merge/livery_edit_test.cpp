@@ -345,6 +345,10 @@ TEST_P(Refusals, ChangeNothing) {
                                               : RemoveLivery(kFiles, c.title, memory, options);
     EXPECT_FALSE(report.outcome.Rebuilt());
     EXPECT_EQ(report.outcome.Describe(), c.message);
+    // A file that is not there is not found; anything else is refused.
+    const bool missing = c.message.find("could not be opened") != std::string::npos;
+    EXPECT_EQ(report.outcome.status.code(),
+              missing ? Status::Code::kNotFound : Status::Code::kInvalidArgument);
     EXPECT_EQ(memory.Get(kFiles.AircraftCfgPath), c.aircraft.value_or(""));
     EXPECT_FALSE(memory.Exists(kFiles.AircraftCfgPath + ".tmp"));
     EXPECT_FALSE(memory.Exists(kFiles.AircraftCfgPath + ".lock"));
@@ -382,7 +386,8 @@ TEST(Lock, IsTheMergesLock) {
   for (const bool add : {true, false}) {
     const EditReport report = add ? AddLiveries(kFiles, kLiveryPath, memory, options)
                                   : RemoveLivery(kFiles, "Nordvik", memory, options);
-    EXPECT_EQ(report.outcome.status, MergeStatus::LockFailed) << report.outcome.Describe();
+    EXPECT_TRUE(
+        TellsOf(report.outcome.Describe(), kFiles.AircraftCfgPath + ".lock: could not be locked"));
     EXPECT_EQ(memory.Get(kFiles.AircraftCfgPath), kOlder);
   }
 }

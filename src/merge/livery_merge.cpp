@@ -78,18 +78,17 @@ class LineCopier {
 };
 
 // Reads the whole of `path` (text mode) into `scan`.
-MergeOutcome ScanFile(const std::string& path, files::FileOps& ops, LiveryScan& scan) {
+Status ScanFile(const std::string& path, files::FileOps& ops, LiveryScan& scan) {
   std::unique_ptr<files::File> file;
-  const files::Status opened = ops.OpenForReading(path, &file);
-  if (!opened.Ok()) return OutcomeOf(MergeStatus::ReadFailed, path, "could not be opened", opened);
+  const Status opened = ops.OpenForReading(path, &file);
+  if (!opened.Ok()) return Status::IOError(path, "could not be opened", opened);
   TextReader in(*file);
   TextWriter out(&scan);
   CopyAll(in, out);
   out.Flush();
-  if (in.Failed()) return OutcomeOf(MergeStatus::ReadFailed, path, "could not be read", in.Error());
-  const files::Status closed = file->Close();
-  if (!closed.Ok()) return OutcomeOf(MergeStatus::ReadFailed, path, "could not be closed", closed);
-  return MergeOutcome();
+  if (in.Failed()) return Status::IOError(path, "could not be read", in.Error());
+  const Status closed = file->Close();
+  return closed.Ok() ? Status() : Status::IOError(path, "could not be closed", closed);
 }
 
 }  // namespace
@@ -121,34 +120,33 @@ bool LiveryMerge::InTail(const Livery& livery) const {
   return tailLine_ != 0 && livery.begin >= tailBegin_;
 }
 
-MergeOutcome LiveryMerge::EndHead(TextWriter& out) {
+Status LiveryMerge::EndHead(TextWriter& out) {
   aircraft_.Close();
   if (tailLine_ == 0) headMore_ = aircraft_.Reader().MoreLiveries();
   const LiveryReader& reader = aircraft_.Reader();
-  if (!keep_ || tailLine_ == 0) return MergeOutcome();
+  if (!keep_ || tailLine_ == 0) return Status();
   if (reader.MoreLiveries() > headMore_) {
-    return FailedOutcome(MergeStatus::ReadFailed, files_.AircraftCfgPath,
-                         "holds more livery sections than --keep-liveries carries over (" +
-                             std::to_string(kMostLiveries) + ")",
-                         "");
+    const std::string why = "holds more livery sections than --keep-liveries carries over (" +
+                            std::to_string(kMostLiveries) + ")";
+    return Status::InvalidArgument(files_.AircraftCfgPath + ": " + why);
   }
   const bool anyInTail = std::any_of(reader.Liveries().begin(), reader.Liveries().end(),
                                      [&](const Livery& livery) { return InTail(livery); });
-  if (!anyInTail) return MergeOutcome();
-  const MergeOutcome core = ReadCore();
-  if (!core.Rebuilt()) return core;
+  if (!anyInTail) return Status();
+  const Status core = ReadCore();
+  if (!core.Ok()) return core;
   const std::vector<const Livery*> lost = Lost();
-  return lost.empty() ? MergeOutcome() : CarryOver(lost, out);
+  return lost.empty() ? Status() : CarryOver(lost, out);
 }
 
 // core.cfg before the merge copies it, for the titles it holds. Without a
 // core.cfg the merge stops soon after, and then nothing is carried over.
-MergeOutcome LiveryMerge::ReadCore() {
+Status LiveryMerge::ReadCore() {
   coreRead_ = true;
   files::FileInfo info;
-  const files::Status status = ops_.Inspect(files_.CoreCfgPath, &info);
-  if (status.Ok() && info.kind == files::FileInfo::Kind::kMissing) return MergeOutcome();
-  const MergeOutcome read = ScanFile(files_.CoreCfgPath, ops_, core_);
+  const Status status = ops_.Inspect(files_.CoreCfgPath, &info);
+  if (status.Ok() && info.kind == files::FileInfo::Kind::kMissing) return Status();
+  const Status read = ScanFile(files_.CoreCfgPath, ops_, core_);
   core_.Close();
   return read;
 }
@@ -182,16 +180,15 @@ void LiveryMerge::Separate(TextWriter& out) const {
 
 // A second read of aircraft.cfg copies the lost liveries' lines, each
 // section numbered after the head's own and followed by a blank line.
-MergeOutcome LiveryMerge::CarryOver(const std::vector<const Livery*>& lost, TextWriter& out) {
+Status LiveryMerge::CarryOver(const std::vector<const Livery*>& lost, TextWriter& out) {
   uint64_t next = 0;
   for (const Livery& livery : aircraft_.Liveries()) {
     if (!InTail(livery) && livery.readable) next = std::max(next, livery.number + 1);
   }
+  const std::string& path = files_.AircraftCfgPath;
   std::unique_ptr<files::File> file;
-  const files::Status opened = ops_.OpenForReading(files_.AircraftCfgPath, &file);
-  if (!opened.Ok())
-    return OutcomeOf(MergeStatus::ReadFailed, files_.AircraftCfgPath, "could not be opened",
-                     opened);
+  const Status opened = ops_.OpenForReading(path, &file);
+  if (!opened.Ok()) return Status::IOError(path, "could not be opened", opened);
   TextReader in(*file);
   LineCopier lines(in, out);
   Separate(out);
@@ -207,14 +204,9 @@ MergeOutcome LiveryMerge::CarryOver(const std::vector<const Livery*>& lost, Text
     carried.number = next - 1;
     carried.readable = true;
   }
-  if (in.Failed())
-    return OutcomeOf(MergeStatus::ReadFailed, files_.AircraftCfgPath, "could not be read",
-                     in.Error());
-  const files::Status closed = file->Close();
-  if (!closed.Ok())
-    return OutcomeOf(MergeStatus::ReadFailed, files_.AircraftCfgPath, "could not be closed",
-                     closed);
-  return MergeOutcome();
+  if (in.Failed()) return Status::IOError(path, "could not be read", in.Error());
+  const Status closed = file->Close();
+  return closed.Ok() ? Status() : Status::IOError(path, "could not be closed", closed);
 }
 
 void LiveryMerge::Finish() {

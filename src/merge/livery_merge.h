@@ -28,7 +28,7 @@ class LiveryMerge : public MergeListener {
   void Head(const char* data, size_t size) override;
   void Core(const char* data, size_t size) override;
   void Tail(TextReader& in) override;
-  MergeOutcome EndHead(TextWriter& out) override;
+  Status EndHead(TextWriter& out) override;
 
   // Once the merge is done: the result's liveries in its order (the head's,
   // those carried over, core.cfg's), and what is wrong with them, their
@@ -45,8 +45,8 @@ class LiveryMerge : public MergeListener {
  private:
   bool InTail(const Livery& livery) const;
   std::vector<const Livery*> Lost() const;
-  MergeOutcome ReadCore();
-  MergeOutcome CarryOver(const std::vector<const Livery*>& lost, TextWriter& out);
+  Status ReadCore();
+  Status CarryOver(const std::vector<const Livery*>& lost, TextWriter& out);
   void Separate(TextWriter& out) const;
   void Finish();
 

@@ -29,7 +29,7 @@ struct ReadCase {
 void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
 
 std::string Checked(const LiveryCheck& check) {
-  std::string out = check.error;
+  std::string out = check.status.Message();
   for (const Livery& livery : check.liveries) {
     out += std::to_string(livery.line) + ": " + DescribeLivery(livery) + "\n";
   }

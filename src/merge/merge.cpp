@@ -14,7 +14,6 @@
 namespace merge {
 namespace {
 
-using files::Failure;
 using files::Replacement;
 
 // The program's own files beside aircraft.cfg (beside the link, when it is
@@ -22,48 +21,35 @@ using files::Replacement;
 std::string BackupOf(const ConfigFileSet& files) { return files.AircraftCfgPath + ".bak"; }
 std::string EarlierBackupOf(const ConfigFileSet& files) { return BackupOf(files) + ".old"; }
 
-MergeStatus StatusOf(Failure::Step step) {
-  switch (step) {
-    case Failure::Step::kNone:
-      return MergeStatus::Rebuilt;
-    case Failure::Step::kLock:
-      return MergeStatus::LockFailed;
-    case Failure::Step::kResolve:
-    case Failure::Step::kCreate:
-      return MergeStatus::TempNotCreated;
-    case Failure::Step::kWrite:
-    case Failure::Step::kSync:
-    case Failure::Step::kClose:
-      return MergeStatus::WriteFailed;
-    case Failure::Step::kReadOnly:
-      return MergeStatus::AircraftReadOnly;
-    default:
-      return MergeStatus::ReplaceFailed;
-  }
-}
-
 // Adds "PATH (CAUSE)" to a list of such notes.
-void AddNote(std::string* notes, const std::string& path, const files::Status& status) {
+void AddNote(std::string* notes, const std::string& path, const Status& status) {
   if (!notes->empty()) *notes += ", ";
   *notes += path + " (" + status.Message() + ")";
 }
 
-// Copies all bytes of `in` to the temp; the failed outcome, or Rebuilt.
-MergeOutcome CopyBytes(files::File& in, files::Replacement& out, const std::string& from) {
+// Copies all bytes of `in` to the temp.
+Status CopyBytes(files::File& in, files::Replacement& out, const std::string& from) {
   std::vector<char> block(kDefaultBlockSize);
   for (;;) {
     size_t count = 0;
-    files::Status status = in.Read(block.data(), block.size(), &count);
-    if (!status.Ok()) return OutcomeOf(MergeStatus::ReadFailed, from, "could not be read", status);
+    Status status = in.Read(block.data(), block.size(), &count);
+    if (!status.Ok()) return Status::IOError(from, "could not be read", status);
     if (count == 0) break;
     status = out.Out().Write(block.data(), count);
-    if (!status.Ok()) {
-      return OutcomeOf(MergeStatus::WriteFailed, out.TempPath(), "could not be written", status);
-    }
+    if (!status.Ok()) return Status::IOError(out.TempPath(), "could not be written", status);
   }
-  const files::Status closed = in.Close();
-  if (!closed.Ok()) return OutcomeOf(MergeStatus::ReadFailed, from, "could not be closed", closed);
-  return MergeOutcome();
+  const Status closed = in.Close();
+  return closed.Ok() ? Status() : Status::IOError(from, "could not be closed", closed);
+}
+
+// Why a merge that ran out of memory stopped. The words need memory too:
+// while there is none, the short ones, which a string holds in itself.
+Status OutOfMemory() {
+  try {
+    return Status::IOError("aircraft.cfg not rebuilt (out of memory)");
+  } catch (const std::bad_alloc&) {
+    return Status::IOError("out of memory");
+  }
 }
 
 // Writes to the temp (none in a dry run) and shows a listener what is
@@ -74,16 +60,14 @@ class ListenerTee : public files::File {
 
   ListenerTee(files::File* out, MergeListener* listener) : out_(out), listener_(listener) {}
 
-  files::Status Read(char*, size_t, size_t*) override {
-    return files::Status::IOError("not readable");
-  }
-  files::Status Write(const char* data, size_t size) override {
+  Status Read(char*, size_t, size_t*) override { return Status::IOError("not readable"); }
+  Status Write(const char* data, size_t size) override {
     if (part_ == Part::kHead) listener_->Head(data, size);
     if (part_ == Part::kCore) listener_->Core(data, size);
-    return out_ != nullptr ? out_->Write(data, size) : files::Status();
+    return out_ != nullptr ? out_->Write(data, size) : Status();
   }
-  files::Status Sync() override { return files::Status(); }
-  files::Status Close() override { return files::Status(); }
+  Status Sync() override { return Status(); }
+  Status Close() override { return Status(); }
   // What is written from now on.
   void Begin(Part part) { part_ = part; }
 
@@ -111,11 +95,10 @@ void ClearLeftovers(const ConfigFileSet& files, FileOps& ops, const std::string&
   }
 }
 
-// The copy of `in` that `out` is to hold, made durable; the failed outcome,
-// or Rebuilt.
-MergeOutcome CopyDurably(files::File& in, Replacement& out, const std::string& from) {
-  const MergeOutcome copied = CopyBytes(in, out, from);
-  return copied.Rebuilt() ? OutcomeOf(out.Ready()) : copied;
+// The copy of `in` that `out` is to hold, made durable.
+Status CopyDurably(files::File& in, Replacement& out, const std::string& from) {
+  const Status copied = CopyBytes(in, out, from);
+  return copied.Ok() ? out.Ready() : copied;
 }
 
 // --backup: aircraft.cfg.bak is to hold the text the merge replaces, and a
@@ -154,53 +137,48 @@ class BackupStep {
 
   // Step 1: the copy, durable, and a place for it.
   MergeOutcome Prepare() {
-    Failure failure = files::CheckOwnReplaceable(ops_, backup_);
-    if (failure.Ok()) failure = Replacement::Begin(ops_, Plan(), &copy_);
-    if (!failure.Ok()) return Failed(OutcomeOf(failure));
+    Status status = files::CheckOwnReplaceable(ops_, backup_);
+    if (status.Ok()) status = Replacement::Begin(ops_, Plan(), &copy_);
+    if (!status.Ok()) return Failed(status);
     std::unique_ptr<files::File> in;
-    const files::Status opened = ops_.OpenForReading(aircraft_, &in);
-    if (!opened.Ok()) {
-      return Failed(OutcomeOf(MergeStatus::BackupFailed, aircraft_, "could not be opened", opened));
-    }
+    const Status opened = ops_.OpenForReading(aircraft_, &in);
+    if (!opened.Ok()) return Failed(Status::IOError(aircraft_, "could not be opened", opened));
     return Failed(CopyDurably(*in, *copy_, aircraft_));
   }
 
   // Steps 2 to 5, with `replaceAircraft` as step 4.
   template <typename ReplaceAircraft>
   MergeOutcome Swap(ReplaceAircraft replaceAircraft) {
-    const files::Status setAside = ops_.Rename(backup_, earlier_);
+    const Status setAside = ops_.Rename(backup_, earlier_);
     if (!setAside.Ok() && !setAside.NotFound()) {
-      return Failed(OutcomeOf(FailureOf(Failure::Step::kReplace, backup_, setAside)));
+      return Failed(Status::IOError(backup_, "could not be replaced", setAside));
     }
     hadEarlier_ = setAside.Ok();
     stage_ = Stage::kSetAside;
-    MergeOutcome outcome = Failed(OutcomeOf(copy_->Commit(false)));
+    MergeOutcome outcome = Failed(copy_->Commit(false));
     if (outcome.Rebuilt()) {
       stage_ = Stage::kCopyInPlace;
-      outcome = OutcomeOf(replaceAircraft());
+      outcome.status = replaceAircraft();
     }
     if (!outcome.Rebuilt()) return PutBack(outcome);
     stage_ = Stage::kSettled;
-    const files::Status removed = ops_.Delete(earlier_);
+    const Status removed = ops_.Delete(earlier_);
     if (!removed.Ok() && !removed.NotFound()) AddNote(&outcome.leftover, earlier_, removed);
     return outcome;
   }
 
   // Steps 1 to 3 as a dry run sees them, changing nothing: a place for the
   // copy and for the backup, and room to set an earlier one aside.
-  MergeOutcome Check() {
-    Failure failure = files::CheckReplacement(ops_, Plan(), false);
+  Status Check() {
+    const Status status = files::CheckReplacement(ops_, Plan(), false);
+    if (!status.Ok()) return status;
     files::FileInfo backup;
-    const files::Status inspected = ops_.Inspect(backup_, &backup);
-    if (failure.Ok() && !inspected.Ok()) {
-      failure = FailureOf(Failure::Step::kReplace, backup_, inspected);
-    }
+    const Status inspected = ops_.Inspect(backup_, &backup);
+    if (!inspected.Ok()) return Status::IOError(backup_, "could not be replaced", inspected);
     // An earlier backup is set aside in place of whatever is there.
-    if (failure.Ok() && backup.kind != files::FileInfo::Kind::kMissing) {
-      failure = files::CheckLeftover(ops_, earlier_);
-      if (!failure.Ok()) failure.step = Failure::Step::kReplace;
-    }
-    return AsBackupFailure(OutcomeOf(failure));
+    if (backup.kind == files::FileInfo::Kind::kMissing) return Status();
+    const Status room = files::CheckLeftover(ops_, earlier_);
+    return room.Ok() ? Status() : Status::IOError(earlier_, "could not be replaced", room);
   }
 
  private:
@@ -210,17 +188,13 @@ class BackupStep {
     return Replacement::Plan{backup_, backup_ + ".tmp", aircraft_, files::kDefaultMode, false};
   }
 
-  static MergeOutcome AsBackupFailure(MergeOutcome outcome) {
-    if (!outcome.Rebuilt()) outcome.status = MergeStatus::BackupFailed;
-    return outcome;
-  }
-
   // A failure of the backup's own steps; the copy goes with it.
-  MergeOutcome Failed(MergeOutcome outcome) {
-    if (outcome.Rebuilt() || !copy_) return AsBackupFailure(outcome);
-    const files::Status removed = copy_->Abandon();
+  MergeOutcome Failed(Status status) {
+    MergeOutcome outcome(std::move(status));
+    if (outcome.Rebuilt() || !copy_) return outcome;
+    const Status removed = copy_->Abandon();
     if (!removed.Ok()) AddNote(&outcome.leftover, copy_->TempPath(), removed);
-    return AsBackupFailure(outcome);
+    return outcome;
   }
 
   // After a failure of step 3 or 4: the earlier backup back in its place, or
@@ -231,12 +205,12 @@ class BackupStep {
   MergeOutcome PutBack(MergeOutcome outcome = MergeOutcome()) {
     const bool copyInPlace = stage_ == Stage::kCopyInPlace;
     stage_ = Stage::kSettled;
-    files::Status back;
+    Status back;
     if (hadEarlier_) {
       back = ops_.Rename(earlier_, backup_);
       if (back.Ok()) return outcome;
     }
-    const files::Status removed = copyInPlace ? ops_.Delete(backup_) : files::Status();
+    const Status removed = copyInPlace ? ops_.Delete(backup_) : Status();
     if (hadEarlier_) AddNote(&outcome.earlierBackup, earlier_, back);
     if (!removed.Ok()) AddNote(&outcome.leftover, backup_, removed);
     return outcome;
@@ -262,20 +236,18 @@ class Merger {
       report.outcome.unlocked = unlocked_;
       return report;
     } catch (const std::bad_alloc&) {
-      // Nothing here may need memory: the temp goes, the lock with it, and
-      // the outcome holds no text but a short one.
+      // Nothing here may need memory: the temp goes, the lock with it.
       temp_.reset();
       lock_.reset();
-      MergeReport report;
-      report.outcome.status = MergeStatus::OutOfMemory;
-      report.outcome.cause = "out of memory";
-      return report;
     }
+    MergeReport report;
+    report.outcome.status = OutOfMemory();
+    return report;
   }
 
  private:
   MergeReport Steps() {
-    report_.outcome = CheckPathRoom(files_);
+    report_.outcome.status = CheckPathRoom(files_);
     if (!report_.outcome.Rebuilt()) return report_;
     if (!options_.dryRun && !(Lock() && CreateTemp())) return report_;
     files::File* temp = temp_ ? &temp_->Out() : nullptr;
@@ -285,7 +257,7 @@ class Merger {
     if (!failed_ && options_.listener != nullptr) AddToHead(out, tee);
     if (!failed_) CopyCore(out, copyFlag);
     if (!failed_ && !out.Flush() && !options_.dryRun) {
-      Fail(MergeStatus::WriteFailed, temp_->TempPath(), "could not be written", out.Error());
+      Fail(Status::IOError(temp_->TempPath(), "could not be written", out.Error()));
     }
     if (!failed_) Finish(copyFlag);
     if (failed_) Abandon();
@@ -304,20 +276,20 @@ class Merger {
 
   // Step 1. On failure nothing else is opened, changed or removed.
   bool CreateTemp() {
-    const Failure failure = Replacement::Begin(ops_, TempPlan(), &temp_);
-    if (!failure.Ok()) Note(failure);
-    return failure.Ok();
+    report_.outcome.status = Replacement::Begin(ops_, TempPlan(), &temp_);
+    return report_.outcome.Rebuilt();
   }
 
   // Step 2: the head of aircraft.cfg. True when aircraft.cfg opened (the copy
   // flag); a failure on the way sets failed_.
   bool CopyAircraftHead(TextWriter& out) {
     std::unique_ptr<files::File> aircraft;
-    const files::Status opened = ops_.OpenForReading(files_.AircraftCfgPath, &aircraft);
+    const Status opened = ops_.OpenForReading(files_.AircraftCfgPath, &aircraft);
     if (!opened.Ok()) {
       // Only a missing aircraft.cfg leaves core_tmp.cfg with the core text; a
       // refused one (not a file, held by another program) ends the merge.
-      Note(MergeStatus::AircraftNotOpened, files_.AircraftCfgPath, "could not be opened", opened);
+      report_.outcome.status =
+          Status::IOError(files_.AircraftCfgPath, "could not be opened", opened);
       failed_ = !opened.NotFound();
       return false;
     }
@@ -336,12 +308,8 @@ class Merger {
   void AddToHead(TextWriter& out, ListenerTee& tee) {
     if (!out.Flush()) return;
     tee.Begin(ListenerTee::Part::kAdded);
-    const MergeOutcome added = options_.listener->EndHead(out);
-    if (!added.Rebuilt()) {
-      report_.outcome = added;
-      failed_ = true;
-      return;
-    }
+    const Status added = options_.listener->EndHead(out);
+    if (!added.Ok()) return Fail(added);
     report_.addedBytes = out.BytesWritten() - report_.headBytes;
     if (out.Flush()) tee.Begin(ListenerTee::Part::kCore);
   }
@@ -350,11 +318,9 @@ class Merger {
   // aircraft.cfg gives up rather than cut aircraft.cfg down to its head.
   void CopyCore(TextWriter& out, bool copyFlag) {
     std::unique_ptr<files::File> core;
-    const files::Status opened = ops_.OpenForReading(files_.CoreCfgPath, &core);
+    const Status opened = ops_.OpenForReading(files_.CoreCfgPath, &core);
     if (!opened.Ok()) {
-      if (copyFlag) {
-        Fail(MergeStatus::CoreNotOpened, files_.CoreCfgPath, "could not be opened", opened);
-      }
+      if (copyFlag) Fail(Status::IOError(files_.CoreCfgPath, "could not be opened", opened));
       return;
     }
     TextReader in(*core, options_.blockSize);
@@ -365,13 +331,12 @@ class Merger {
 
   void CheckStreams(const TextReader& in, const TextWriter& out, files::File& input,
                     const std::string& inputPath) {
-    if (in.Failed())
-      return Fail(MergeStatus::ReadFailed, inputPath, "could not be read", in.Error());
+    if (in.Failed()) return Fail(Status::IOError(inputPath, "could not be read", in.Error()));
     if (out.Failed()) {
-      return Fail(MergeStatus::WriteFailed, temp_->TempPath(), "could not be written", out.Error());
+      return Fail(Status::IOError(temp_->TempPath(), "could not be written", out.Error()));
     }
-    const files::Status closed = input.Close();
-    if (!closed.Ok()) Fail(MergeStatus::ReadFailed, inputPath, "could not be closed", closed);
+    const Status closed = input.Close();
+    if (!closed.Ok()) Fail(Status::IOError(inputPath, "could not be closed", closed));
   }
 
   // Steps 4 to 6: the new text, made durable, takes the place of aircraft.cfg
@@ -379,9 +344,8 @@ class Merger {
   // A dry run asks instead whether that could be done.
   void Finish(bool copyFlag) {
     if (!copyFlag) {
-      const Failure kept = options_.dryRun ? Failure() : temp_->Keep();
-      if (!kept.Ok()) Note(kept);
-      failed_ = !kept.Ok();
+      const Status kept = options_.dryRun ? Status() : temp_->Keep();
+      if (!kept.Ok()) Fail(kept);
       return;
     }
     report_.outcome = options_.dryRun ? WouldCommit() : Commit();
@@ -392,10 +356,10 @@ class Merger {
   // so is one that disappeared meanwhile. All is checked before anything
   // is renamed, the backup's steps too (BackupStep).
   MergeOutcome Commit() {
-    Failure failure = temp_->Ready();
-    if (failure.Ok()) failure = files::CheckReplaceable(ops_, files_.AircraftCfgPath, true);
-    if (!failure.Ok() || !options_.backup) {
-      return OutcomeOf(failure.Ok() ? temp_->Commit(true) : failure);
+    Status status = temp_->Ready();
+    if (status.Ok()) status = files::CheckReplaceable(ops_, files_.AircraftCfgPath, true);
+    if (!status.Ok() || !options_.backup) {
+      return MergeOutcome(status.Ok() ? temp_->Commit(true) : status);
     }
     BackupStep backup(files_, ops_);
     const MergeOutcome prepared = backup.Prepare();
@@ -405,21 +369,13 @@ class Merger {
 
   // What Commit() would meet, asked of the system without changing anything.
   MergeOutcome WouldCommit() {
-    const MergeOutcome outcome = OutcomeOf(files::CheckReplacement(ops_, TempPlan(), true));
-    return outcome.Rebuilt() && options_.backup ? BackupStep(files_, ops_).Check() : outcome;
+    const Status status = files::CheckReplacement(ops_, TempPlan(), true);
+    return MergeOutcome(status.Ok() && options_.backup ? BackupStep(files_, ops_).Check() : status);
   }
 
-  void Note(const Failure& failure) { report_.outcome = OutcomeOf(failure); }
-
-  // Records why the merge will not rebuild, with the system's words for it.
-  void Note(MergeStatus status, const std::string& path, const char* action,
-            const files::Status& cause) {
-    report_.outcome = OutcomeOf(status, path, action, cause);
-  }
-
-  void Fail(MergeStatus status, const std::string& path, const char* action,
-            const files::Status& cause) {
-    Note(status, path, action, cause);
+  // Records why the merge will not rebuild, and ends it.
+  void Fail(Status status) {
+    report_.outcome.status = std::move(status);
     failed_ = true;
   }
 
@@ -427,7 +383,7 @@ class Merger {
   // temp that will not go is reported with the rest.
   void Abandon() {
     if (!temp_) return;
-    const files::Status removed = temp_->Abandon();
+    const Status removed = temp_->Abandon();
     if (!removed.Ok()) AddNote(&report_.outcome.leftover, temp_->TempPath(), removed);
   }
 
@@ -444,16 +400,6 @@ class Merger {
 
 }  // namespace
 
-MergeOutcome OutcomeOf(MergeStatus status, const std::string& path, const char* action,
-                       const files::Status& cause) {
-  return FailedOutcome(status, path, action, cause.Message());
-}
-
-MergeOutcome OutcomeOf(const Failure& failure) {
-  if (failure.Ok()) return MergeOutcome();
-  return OutcomeOf(StatusOf(failure.step), failure.path, failure.Action(), failure.status);
-}
-
 // Whichever way the run goes on, with the lock or without, a killed run's
 // leftovers go first.
 MergeOutcome LockAircraft(const ConfigFileSet& files, FileOps& ops, int waitMs,
@@ -461,31 +407,20 @@ MergeOutcome LockAircraft(const ConfigFileSet& files, FileOps& ops, int waitMs,
   std::string target;
   if (!ops.ResolveLinks(files.AircraftCfgPath, &target).Ok()) target = files.AircraftCfgPath;
   const std::string lockPath = target + ".lock";
-  const files::Status status = files::LockWithin(ops, lockPath, waitMs, lock);
+  const Status status = files::LockWithin(ops, lockPath, waitMs, lock);
   MergeOutcome outcome;
-  if (status.Unsupported()) {
-    outcome.unlocked = files::FailureOf(Failure::Step::kLock, lockPath, status).Describe();
-  } else if (!status.Ok()) {
-    return OutcomeOf(files::FailureOf(Failure::Step::kLock, lockPath, status));
+  if (!status.Ok()) {
+    Status failure = Status::IOError(lockPath, "could not be locked", status);
+    if (!failure.Unsupported()) return MergeOutcome(std::move(failure));
+    outcome.unlocked = failure.Message();
   }
   ClearLeftovers(files, ops, target);
   return outcome;
 }
 
-MergeOutcome FailedOutcome(MergeStatus status, const std::string& path, const std::string& action,
-                           const std::string& cause) {
-  MergeOutcome outcome;
-  outcome.status = status;
-  outcome.path = path;
-  outcome.action = action;
-  outcome.cause = cause;
-  return outcome;
-}
-
 std::string MergeOutcome::Describe() const {
   if (Rebuilt()) return "aircraft.cfg rebuilt";
-  std::string line = path.empty() ? "aircraft.cfg not rebuilt" : path + ": " + action;
-  if (!cause.empty()) line += " (" + cause + ")";
+  std::string line = status.Message();
   if (!leftover.empty()) line += "; could not remove " + leftover;
   if (!earlierBackup.empty()) {
     line += "; the earlier backup could not be put back and is kept as " + earlierBackup;
@@ -493,11 +428,11 @@ std::string MergeOutcome::Describe() const {
   return line;
 }
 
-MergeOutcome CheckPathRoom(const ConfigFileSet& files) {
+Status CheckPathRoom(const ConfigFileSet& files) {
   const std::string problem = PathRoomProblem(files);
-  if (problem.empty()) return MergeOutcome();
-  return FailedOutcome(MergeStatus::FolderTooLong, FolderOfSet(files),
-                       "is too long a path for the files made in it", problem);
+  if (problem.empty()) return Status();
+  return Status::IOError(FolderOfSet(files), "is too long a path for the files made in it",
+                         Status::InvalidArgument(problem));
 }
 
 namespace {
@@ -507,18 +442,16 @@ namespace {
 MergeOutcome PutBackBackup(const ConfigFileSet& files, FileOps& ops) {
   const std::string backup = BackupOf(files);
   std::unique_ptr<files::File> in;
-  const files::Status opened = ops.OpenOwnForReading(backup, &in);
-  if (!opened.Ok()) {
-    return OutcomeOf(MergeStatus::AircraftNotOpened, backup, "could not be opened", opened);
-  }
+  const Status opened = ops.OpenOwnForReading(backup, &in);
+  if (!opened.Ok()) return MergeOutcome(Status::IOError(backup, "could not be opened", opened));
   std::unique_ptr<Replacement> out;
   const Replacement::Plan plan{files.AircraftCfgPath, files.AircraftCfgPath + ".tmp", backup,
                                files::kDefaultMode};
-  MergeOutcome outcome = OutcomeOf(Replacement::Begin(ops, plan, &out));
-  if (outcome.Rebuilt()) outcome = CopyDurably(*in, *out, backup);
-  if (outcome.Rebuilt()) outcome = OutcomeOf(out->Commit(false));
+  MergeOutcome outcome(Replacement::Begin(ops, plan, &out));
+  if (outcome.Rebuilt()) outcome.status = CopyDurably(*in, *out, backup);
+  if (outcome.Rebuilt()) outcome.status = out->Commit(false);
   if (!outcome.Rebuilt()) return outcome;
-  const files::Status removed = ops.Delete(backup);
+  const Status removed = ops.Delete(backup);
   if (!removed.Ok()) AddNote(&outcome.leftover, backup, removed);
   return outcome;
 }
@@ -530,8 +463,8 @@ MergeOutcome PutBackBackup(const ConfigFileSet& files, FileOps& ops) {
 // backup is read only when it is a regular file, never through a link, so
 // that nobody can have another file put in place of aircraft.cfg.
 MergeOutcome RestoreBackup(const ConfigFileSet& files, FileOps& ops, int lockWaitMs) {
-  const MergeOutcome room = CheckPathRoom(files);
-  if (!room.Rebuilt()) return room;
+  const Status room = CheckPathRoom(files);
+  if (!room.Ok()) return MergeOutcome(room);
   std::unique_ptr<files::FileLock> lock;
   const MergeOutcome locked = LockAircraft(files, ops, lockWaitMs, &lock);
   if (!locked.Rebuilt()) return locked;

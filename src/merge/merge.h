@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "files/file_ops.h"
 #include "files/safe_files.h"
@@ -16,27 +17,17 @@ namespace merge {
 
 using files::FileOps;
 
-enum class MergeStatus {
-  Rebuilt,            // aircraft.cfg replaced with the merged text
-  LockFailed,         // another run holds the folder, or its lock file is refused
-  TempNotCreated,     // core_tmp.cfg could not be created
-  AircraftNotOpened,  // aircraft.cfg missing or refused
-  CoreNotOpened,      // core.cfg missing or refused
-  ReadFailed,         // a read of aircraft.cfg or core.cfg failed
-  WriteFailed,        // a write, flush or close of core_tmp.cfg failed
-  AircraftReadOnly,   // aircraft.cfg may not be replaced
-  ReplaceFailed,      // core_tmp.cfg could not replace aircraft.cfg
-  BackupFailed,       // aircraft.cfg.bak could not be made
-  OutOfMemory,        // the merge's buffers could not be had
-  FolderTooLong,      // a file made in the folder would have too long a path
-  LiveryRefused,      // a livery to add or remove that cannot be: none such, no title, ...
-};
-
+// What a run of any mode came to: its status, and the notes of what it
+// could not tidy up or had to do without.
 struct MergeOutcome {
-  MergeStatus status = MergeStatus::Rebuilt;
-  std::string path;    // the file the reason is about; empty when rebuilt
-  std::string action;  // what went wrong with it, e.g. "could not be read"
-  std::string cause;   // the system's words for it, when it gave any
+  MergeOutcome() = default;
+  explicit MergeOutcome(Status result) : status(std::move(result)) {}
+
+  // Success, or why aircraft.cfg was not rebuilt (restored, edited): the
+  // file and the step that failed, with the system's words for it, e.g.
+  // "/x/core.cfg: could not be opened (No such file or directory)". A
+  // livery that cannot be added or removed is an invalid argument.
+  Status status;
   // A temp that a failed merge could not remove, and why; empty when none.
   std::string leftover;
   // Where the file system cannot lock at all (NFS without its lock daemon),
@@ -48,22 +39,11 @@ struct MergeOutcome {
   // --backup could not put it back in its place; empty otherwise.
   std::string earlierBackup;
 
-  bool Rebuilt() const { return status == MergeStatus::Rebuilt; }
-  // One line for people: "aircraft.cfg rebuilt" or, e.g.,
-  // "/x/core.cfg: could not be opened (No such file or directory)".
+  bool Rebuilt() const { return status.Ok(); }
+  // One line for people: "aircraft.cfg rebuilt", or the status's message
+  // with the notes of what could not be removed or put back.
   std::string Describe() const;
 };
-
-// The outcome of a step that failed: `path`, what went wrong with it and the
-// system's words for it (`cause`, or "").
-MergeOutcome FailedOutcome(MergeStatus status, const std::string& path, const std::string& action,
-                           const std::string& cause);
-
-// The same, the system's words taken from `cause`.
-MergeOutcome OutcomeOf(MergeStatus status, const std::string& path, const char* action,
-                       const files::Status& cause);
-// The outcome of a failed step of the crash-safe files; Rebuilt when none failed.
-MergeOutcome OutcomeOf(const files::Failure& failure);
 
 // Runs on one aircraft.cfg take turns: every mode that changes it takes this
 // lock first, named after the file that will be replaced (after links), so
@@ -75,10 +55,10 @@ MergeOutcome LockAircraft(const ConfigFileSet& files, FileOps& ops, int waitMs,
                           std::unique_ptr<files::FileLock>* lock);
 
 // The check every mode makes first, before it touches a file, so that all of
-// them work up to one length of folder and stop at the next: FolderTooLong
-// when the longest name made beside aircraft.cfg would not fit the system's
-// path limit (PathRoomProblem), else Rebuilt.
-MergeOutcome CheckPathRoom(const ConfigFileSet& files);
+// them work up to one length of folder and stop at the next: the folder is
+// refused (an invalid argument) when the longest name made beside
+// aircraft.cfg would not fit the system's path limit (PathRoomProblem).
+Status CheckPathRoom(const ConfigFileSet& files);
 
 MergeOutcome MergeConfiguration(const ConfigFileSet& files, FileOps& ops);
 // The same on the platform's real file operations.
@@ -97,8 +77,8 @@ class MergeListener {
   // stands at that line. A failed read is left in `in` for the merge to see.
   virtual void Tail(TextReader& in) = 0;
   // Between the head and core.cfg: what it writes to `out` joins the head.
-  // Anything but Rebuilt stops the merge with that outcome.
-  virtual MergeOutcome EndHead(TextWriter& out) = 0;
+  // A failure stops the merge with that status.
+  virtual Status EndHead(TextWriter& out) = 0;
 };
 
 struct MergeOptions {

@@ -8,39 +8,44 @@
 namespace merge {
 namespace {
 
-// Copies the whole lines at the start of `in` that are one piece each (fewer
-// than 254 bytes before the LF) to `out`, LF as CR LF, and stops after a line
-// when the next one might be a stop line or is too near the end of `in` to
-// test. `in` itself starts a line that has passed the stop test. Returns the
-// input bytes taken; `made` gets the bytes written, `lines` counts the lines.
-// Groups are copied whole, so `out` needs 2 * count + kScanGroup bytes.
-size_t CopyPlainLines(const char* in, size_t count, char* out, size_t& made, uint64_t& lines) {
-  size_t lineStart = 0;
-  char* o = out;
-  made = 0;
-  // Whole groups while a group-sized load anywhere in the group stays in range.
-  for (size_t i = 0; i + 2 * kScanGroup <= count; i += kScanGroup) {
-    size_t from = i;
-    for (GroupMask mask = LfMask(in + i); mask != 0; mask &= mask - 1) {
-      const size_t lf = i + LowestBit(mask);
-      if (lf - lineStart >= kPieceLimit) return lineStart;  // a long line: piece by piece
-      std::memcpy(o, in + from, kScanGroup);
-      o += lf - from;
-      o[0] = '\r';
-      o[1] = '\n';
-      o += 2;
-      from = lineStart = lf + 1;
-      made = static_cast<size_t>(o - out);
-      ++lines;
-      if (lineStart + kStopPrefixLength > count ||
-          StopFolded(in[lineStart]) == StopFolded(kStopPrefix[0]))
-        return lineStart;
-    }
-    std::memcpy(o, in + from, kScanGroup);
-    o += i + kScanGroup - from;
-    if (i + kScanGroup - lineStart >= kPieceLimit) break;  // a long line: piece by piece
+// Stops the copy of whole lines that are one piece each (fewer than 254
+// bytes before the LF) after a line when the next one might be a stop line
+// or is too near the end of the input to test, and before a long line.
+class PlainLines {
+ public:
+  PlainLines(const char* in, size_t count, uint64_t& lines)
+      : in_(in), count_(count), lines_(lines) {}
+
+  bool TakesLineUpTo(size_t at) const { return at - lineStart_ < kPieceLimit; }
+  bool GoesOnAfterLine(size_t next, size_t made) {
+    lineStart_ = next;
+    made_ = made;
+    ++lines_;
+    return lineStart_ + kStopPrefixLength <= count_ &&
+           StopFolded(in_[lineStart_]) != StopFolded(kStopPrefix[0]);
   }
-  return lineStart;
+  size_t LineStart() const { return lineStart_; }
+  size_t Made() const { return made_; }
+
+ private:
+  const char* in_;
+  size_t count_;
+  uint64_t& lines_;
+  size_t lineStart_ = 0;
+  size_t made_ = 0;
+};
+
+// Copies the whole lines at the start of `in` that are one piece each to
+// `out`, LF as CR LF, as PlainLines says. `in` itself starts a line that
+// has passed the stop test. Returns the input bytes taken; `made` gets the
+// bytes written, `lines` counts the lines. `out` needs 2 * count +
+// kScanGroup bytes (ExpandGroups()).
+size_t CopyPlainLines(const char* in, size_t count, char* out, size_t& made, uint64_t& lines) {
+  PlainLines plain(in, count, lines);
+  size_t groupsMade = 0;
+  ExpandGroups(in, count, out, &groupsMade, plain);
+  made = plain.Made();
+  return plain.LineStart();
 }
 
 }  // namespace

@@ -51,9 +51,11 @@ void CheckTemp(const Scenario& s, const MergeOutcome& outcome, const FaultFileOp
                const ConfigFileSet& files) {
   const Bytes temp = TestFolder::Get(files.TempCfgPath);
   const bool opensFailed = Contains(ops.Failed(), "OpenForReading");
-  if (!s.aircraft && outcome.status == MergeStatus::AircraftNotOpened && !opensFailed) {
+  const bool aircraftNotOpened =
+      TellsOf(outcome.Describe(), files.AircraftCfgPath + ": could not be opened");
+  if (!s.aircraft && aircraftNotOpened && !opensFailed) {
     EXPECT_EQ(temp, s.core ? model::Merge("", *s.core) : std::string());
-  } else if (!s.aircraft && outcome.status == MergeStatus::AircraftNotOpened) {
+  } else if (!s.aircraft && aircraftNotOpened) {
     EXPECT_TRUE(!temp || temp->empty() || Contains(ops.Failed(), "Delete"));
   } else if (temp) {
     EXPECT_TRUE(Contains(ops.Failed(), "Delete")) << outcome.Describe();
@@ -79,7 +81,7 @@ void CheckAircraft(const Scenario& s, const MergeOutcome& outcome, const ConfigF
   ASSERT_TRUE(aircraft == s.aircraft || aircraft == merged) << outcome.Describe();
   EXPECT_EQ(outcome.Rebuilt(), aircraft == merged) << outcome.Describe();
   if (!outcome.Rebuilt()) {
-    EXPECT_TRUE(!outcome.path.empty() && !outcome.action.empty());
+    EXPECT_TRUE(FailedInFolder(outcome, files.ExeDir));
   }
 }
 
@@ -119,7 +121,7 @@ TEST_P(FaultLoop, EveryOperationFailsInTurn) {
       const MergeOutcome outcome = MergeConfiguration(files, ops);
       CheckRun(s, outcome, ops, files);
       if (ops.Failed().empty()) {
-        EXPECT_EQ(outcome.status, clean.status);
+        EXPECT_EQ(outcome.Describe(), clean.Describe());
       }
     }
   }
@@ -275,17 +277,17 @@ TEST(OutOfMemory, EveryAllocationFailsInTurn) {
                      (backup ? ", --backup" : ""));
         TestFolder::Put(files.AircraftCfgPath, aircraft);
         TestFolder::Put(bak, kEarlierBackup);
-        MergeStatus status;
+        bool rebuilt = false;
         {
           files::FailingAllocations failing(
               sticky ? files::FailingAllocations::kNthOnward : files::FailingAllocations::kOnlyNth,
               n);
-          status = RunMerge(files, RealFileOps(), options).outcome.status;
+          rebuilt = RunMerge(files, RealFileOps(), options).outcome.Rebuilt();
         }
         const std::optional<std::string> after = TestFolder::Get(files.AircraftCfgPath);
         ASSERT_TRUE(after == aircraft || after == merged);
-        EXPECT_EQ(status == MergeStatus::Rebuilt, after == merged);
-        const bool backedUp = backup && status == MergeStatus::Rebuilt;
+        EXPECT_EQ(rebuilt, after == merged);
+        const bool backedUp = backup && rebuilt;
         EXPECT_EQ(TestFolder::Get(bak), backedUp ? aircraft : kEarlierBackup);
         for (const std::string& left :
              {files.TempCfgPath, files.AircraftCfgPath + ".lock", bak + ".tmp", bak + ".old"}) {
@@ -313,29 +315,27 @@ TEST(FaultOutcome, NamesTheFileAndTheFailedStep) {
   const std::string lockPath = files.AircraftCfgPath + ".lock";
   const struct {
     int call;
-    MergeStatus status;
     const std::string& path;
     const char* action;
   } kSteps[] = {
-      {2, MergeStatus::LockFailed, lockPath, "could not be locked"},
-      {7, MergeStatus::TempNotCreated, files.AircraftCfgPath,
-       "is a link that could not be followed"},
-      {10, MergeStatus::TempNotCreated, files.TempCfgPath, "could not be created"},
-      {11, MergeStatus::AircraftNotOpened, files.AircraftCfgPath, "could not be opened"},
-      {12, MergeStatus::ReadFailed, files.AircraftCfgPath, "could not be read"},
-      {13, MergeStatus::ReadFailed, files.AircraftCfgPath, "could not be closed"},
-      {14, MergeStatus::CoreNotOpened, files.CoreCfgPath, "could not be opened"},
-      {15, MergeStatus::ReadFailed, files.CoreCfgPath, "could not be read"},
-      {18, MergeStatus::WriteFailed, files.TempCfgPath, "could not be written"},
-      {19, MergeStatus::WriteFailed, files.TempCfgPath, "could not be flushed to disk"},
-      {20, MergeStatus::ReplaceFailed, files.AircraftCfgPath, "could not be replaced"},
-      {21, MergeStatus::ReplaceFailed, files.AircraftCfgPath, "could not be replaced"},
+      {2, lockPath, "could not be locked"},
+      {7, files.AircraftCfgPath, "is a link that could not be followed"},
+      {10, files.TempCfgPath, "could not be created"},
+      {11, files.AircraftCfgPath, "could not be opened"},
+      {12, files.AircraftCfgPath, "could not be read"},
+      {13, files.AircraftCfgPath, "could not be closed"},
+      {14, files.CoreCfgPath, "could not be opened"},
+      {15, files.CoreCfgPath, "could not be read"},
+      {18, files.TempCfgPath, "could not be written"},
+      {19, files.TempCfgPath, "could not be flushed to disk"},
+      {20, files.AircraftCfgPath, "could not be replaced"},
+      {21, files.AircraftCfgPath, "could not be replaced"},
   };
   for (const auto& step : kSteps) {
     TestFolder::Put(files.AircraftCfgPath, std::string("A\n[General]\n"));
     ops.FailAt(step.call, false);
     const MergeOutcome outcome = MergeConfiguration(files, ops);
-    EXPECT_EQ(outcome.status, step.status) << step.call;
+    EXPECT_FALSE(outcome.Rebuilt()) << step.call;
     EXPECT_EQ(outcome.Describe(), step.path + ": " + step.action + " (injected fault)");
   }
 }

@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -46,7 +44,7 @@ struct ByteCase {
   Bytes core;
   Bytes aircraftAfter;  // kMissing: still no such file
   Bytes tempAfter;      // kMissing: core_tmp.cfg gone (or never made)
-  MergeStatus status;
+  const char* failure;  // nullptr: rebuilt; else the file and the step that failed
 };
 
 void PrintTo(const ByteCase& c, std::ostream* out) { *out << c.name; }
@@ -55,51 +53,51 @@ std::string Repeat(char byte, size_t count) { return std::string(count, byte); }
 
 const ByteCase kByteCases[] = {
     {"head and core, CR LF", "A\r\nB\r\n[General]\r\nX\r\n"s, kCoreCrLf,
-     "A\r\nB\r\n[General]\r\nY=1\r\n"s, kMissing, MergeStatus::Rebuilt},
+     "A\r\nB\r\n[General]\r\nY=1\r\n"s, kMissing, nullptr},
     {"head and core, LF", "A\nB\n[General]\nX\n"s, kCoreLf, "A\r\nB\r\n[General]\r\nY=1\r\n"s,
-     kMissing, MergeStatus::Rebuilt},
-    {"first line stops", "[General]\r\nX\r\n"s, kCoreLf, kCoreCrLf, kMissing, MergeStatus::Rebuilt},
-    {"empty aircraft.cfg", ""s, kCoreLf, kCoreCrLf, kMissing, MergeStatus::Rebuilt},
+     kMissing, nullptr},
+    {"first line stops", "[General]\r\nX\r\n"s, kCoreLf, kCoreCrLf, kMissing, nullptr},
+    {"empty aircraft.cfg", ""s, kCoreLf, kCoreCrLf, kMissing, nullptr},
     {"Ctrl-Z first in aircraft.cfg",
      "\x1a"
      "A\r\n"s,
-     kCoreLf, kCoreCrLf, kMissing, MergeStatus::Rebuilt},
+     kCoreLf, kCoreCrLf, kMissing, nullptr},
     {"Ctrl-Z ends aircraft.cfg",
      "A\r\nB\x1a"
      "C\r\n[General]\r\n"s,
-     kCoreLf, "A\r\nB[General]\r\nY=1\r\n"s, kMissing, MergeStatus::Rebuilt},
+     kCoreLf, "A\r\nB[General]\r\nY=1\r\n"s, kMissing, nullptr},
     {"Ctrl-Z ends core.cfg", "A\n"s,
      "[General]\nY\x1a"
      "Z\n"s,
-     "A\r\n[General]\r\nY"s, kMissing, MergeStatus::Rebuilt},
+     "A\r\n[General]\r\nY"s, kMissing, nullptr},
     {"no stop line, last line open", "A\r\nB"s, "C\r\nD\r\n"s, "A\r\nBC\r\nD\r\n"s, kMissing,
-     MergeStatus::Rebuilt},
+     nullptr},
     {"core.cfg without last LF", "A\n[General]\n"s, "[General]\nY"s, "A\r\n[General]\r\nY"s,
-     kMissing, MergeStatus::Rebuilt},
-    {"empty core.cfg", "A\nB\n[General]\nX\n"s, ""s, "A\r\nB\r\n"s, kMissing, MergeStatus::Rebuilt},
-    {"lone CR dropped", "a\rb\n[General]\n"s, ""s, "ab\r\n"s, kMissing, MergeStatus::Rebuilt},
+     kMissing, nullptr},
+    {"empty core.cfg", "A\nB\n[General]\nX\n"s, ""s, "A\r\nB\r\n"s, kMissing, nullptr},
+    {"lone CR dropped", "a\rb\n[General]\n"s, ""s, "ab\r\n"s, kMissing, nullptr},
     {"CR-only line ends make one line", "A\r[General]\rX\r"s, "C\n"s, "A[General]XC\r\n"s, kMissing,
-     MergeStatus::Rebuilt},
+     nullptr},
     {"percent signs", "Load=100%\r\n%s%n%%\r\n[General]\r\n"s, "P=5%\r\n"s,
-     "Load=100%\r\n%s%n%%\r\nP=5%\r\n"s, kMissing, MergeStatus::Rebuilt},
+     "Load=100%\r\n%s%n%%\r\nP=5%\r\n"s, kMissing, nullptr},
     {"zero bytes copied", "A\0B\r\n[General]\r\n"s, "C\0\r\n"s, "A\0B\r\nC\0\r\n"s, kMissing,
-     MergeStatus::Rebuilt},
+     nullptr},
     {"line of 254 bytes then stop line", Repeat('a', 254) + "\n[General]\n", "C\n"s,
-     Repeat('a', 254) + "\r\nC\r\n", kMissing, MergeStatus::Rebuilt},
+     Repeat('a', 254) + "\r\nC\r\n", kMissing, nullptr},
     {"stop prefix 254 bytes into a line", Repeat('a', 254) + "[General]tail\nX\n", "C\n"s,
-     Repeat('a', 254) + "C\r\n", kMissing, MergeStatus::Rebuilt},
+     Repeat('a', 254) + "C\r\n", kMissing, nullptr},
     {"stop prefix 508 bytes into a line", Repeat('b', 508) + "{GENERAL}\n", "C\n"s,
-     Repeat('b', 508) + "C\r\n", kMissing, MergeStatus::Rebuilt},
+     Repeat('b', 508) + "C\r\n", kMissing, nullptr},
     {"stop prefix 253 bytes into a line is no stop", Repeat('a', 253) + "[General]\n", "C\n"s,
-     Repeat('a', 253) + "[General]\r\nC\r\n", kMissing, MergeStatus::Rebuilt},
+     Repeat('a', 253) + "[General]\r\nC\r\n", kMissing, nullptr},
     {"254 bytes counted after CR removal",
      Repeat('a', 200) + "\r\r\r" + Repeat('a', 54) + "[General]\n", "C\n"s,
-     Repeat('a', 254) + "C\r\n", kMissing, MergeStatus::Rebuilt},
+     Repeat('a', 254) + "C\r\n", kMissing, nullptr},
     {"aircraft.cfg missing", kMissing, "[General]\nY=1\n"s, kMissing, kCoreCrLf,
-     MergeStatus::AircraftNotOpened},
-    {"both missing", kMissing, kMissing, kMissing, ""s, MergeStatus::AircraftNotOpened},
+     "aircraft.cfg: could not be opened"},
+    {"both missing", kMissing, kMissing, kMissing, ""s, "aircraft.cfg: could not be opened"},
     {"core.cfg missing", "A\n[General]\nX\n"s, kMissing, "A\n[General]\nX\n"s, kMissing,
-     MergeStatus::CoreNotOpened},
+     "core.cfg: could not be opened"},
 };
 
 class ByteCaseTest : public ::testing::TestWithParam<ByteCase> {};
@@ -111,7 +109,7 @@ TEST_P(ByteCaseTest, RealFiles) {
   TestFolder::Put(files.AircraftCfgPath, c.aircraft);
   TestFolder::Put(files.CoreCfgPath, c.core);
   const MergeOutcome outcome = MergeConfiguration(files);
-  EXPECT_EQ(outcome.status, c.status) << outcome.Describe();
+  EXPECT_TRUE(EndedAs(outcome, files.ExeDir, c.failure));
   EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), c.aircraftAfter);
   EXPECT_EQ(TestFolder::Get(files.TempCfgPath), c.tempAfter);
   EXPECT_EQ(TestFolder::Get(files.CoreCfgPath), c.core);
@@ -131,7 +129,7 @@ TEST_P(ByteCaseTest, SmallBlocksAndShortReads) {
       options.blockSize = blockSize;
       const MergeOutcome outcome = RunMerge(files, ops, options).outcome;
       SCOPED_TRACE("block " + std::to_string(blockSize) + ", read " + std::to_string(readLimit));
-      EXPECT_EQ(outcome.status, c.status);
+      EXPECT_TRUE(EndedAs(outcome, files.ExeDir, c.failure));
       EXPECT_EQ(ops.Exists(files.AircraftCfgPath), c.aircraftAfter.has_value());
       if (c.aircraftAfter) {
         EXPECT_EQ(ops.Get(files.AircraftCfgPath), *c.aircraftAfter);
@@ -156,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Merge, ByteCaseTest, ::testing::ValuesIn(kByteCases), C
 // The expected bytes above were written by hand; the model must agree.
 TEST(ByteCases, ModelAgrees) {
   for (const ByteCase& c : kByteCases) {
-    if (c.status == MergeStatus::Rebuilt) {
+    if (c.failure == nullptr) {
       EXPECT_EQ(model::Merge(*c.aircraft, *c.core), *c.aircraftAfter) << c.name;
     }
   }
@@ -224,8 +222,7 @@ TEST(TempFile, StaleOneIsReusedAndBlockedOneStopsTheMerge) {
 
   std::filesystem::create_directory(files.TempCfgPath);
   const MergeOutcome outcome = MergeConfiguration(files);
-  EXPECT_EQ(outcome.status, MergeStatus::TempNotCreated);
-  EXPECT_EQ(outcome.path, files.TempCfgPath);
+  EXPECT_TRUE(TellsOf(outcome.Describe(), files.TempCfgPath + ": could not be created"));
   EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), "A\r\nC\r\n");
   EXPECT_TRUE(std::filesystem::is_directory(files.TempCfgPath));
 }
@@ -237,8 +234,7 @@ TEST(ReadOnlyAircraft, IsLeftAsItWasAndTheTempFileGoes) {
   TestFolder::Put(files.CoreCfgPath, "C\n"s);
   TestFolder::SetReadOnly(files.AircraftCfgPath, true);
   const MergeOutcome outcome = MergeConfiguration(files);
-  EXPECT_EQ(outcome.status, MergeStatus::AircraftReadOnly);
-  EXPECT_EQ(outcome.path, files.AircraftCfgPath);
+  EXPECT_EQ(outcome.Describe(), files.AircraftCfgPath + ": is read-only");
   EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), "A\n[General]\nX\n");
   EXPECT_EQ(TestFolder::Get(files.TempCfgPath), kMissing);
 }
@@ -258,12 +254,12 @@ TEST(Permissions, ReplacedFileKeepsTheOldBits) {
 
 TEST(EmptyPaths, CountAsFilesThatCannotBeOpened) {
   ConfigFileSet files;  // all empty
-  EXPECT_EQ(MergeConfiguration(files).status, MergeStatus::TempNotCreated);
+  EXPECT_TRUE(TellsOf(MergeConfiguration(files).Describe(), ": could not be created"));
   TestFolder folder;
   files = folder.Files();
   files.AircraftCfgPath.clear();
   TestFolder::Put(files.CoreCfgPath, "C\n"s);
-  EXPECT_EQ(MergeConfiguration(files).status, MergeStatus::AircraftNotOpened);
+  EXPECT_TRUE(TellsOf(MergeConfiguration(files).Describe(), ": could not be opened"));
   EXPECT_EQ(TestFolder::Get(files.TempCfgPath), "C\r\n");
 }
 
@@ -284,7 +280,8 @@ TEST(DryRun, ReportsFiguresAndChangesNothing) {
   EXPECT_EQ(TestFolder::Get(files.TempCfgPath), kMissing);
 
   TestFolder::Put(files.CoreCfgPath, kMissing);
-  EXPECT_EQ(RunMerge(files, RealFileOps(), options).outcome.status, MergeStatus::CoreNotOpened);
+  EXPECT_TRUE(TellsOf(RunMerge(files, RealFileOps(), options).outcome.Describe(),
+                      files.CoreCfgPath + ": could not be opened"));
   EXPECT_EQ(TestFolder::Get(files.TempCfgPath), kMissing);
 }
 
@@ -321,15 +318,17 @@ struct WouldFail {
   std::function<void(const ConfigFileSet&)> make;  // on real files
   const char* refused;                             // CheckWritable refuses paths ending so
   files::Status refusal;
-  MergeStatus status;
-  const char* reason;  // the end of the outcome's line
+  const char* reason;  // the dry run's line, after the folder
+  // Where the real files show it (not just an injected refusal): the file
+  // and the step a real run fails at.
+  const char* runFailure;
 };
 
 // A dry run says why a run would fail, changing nothing, for what can be
 // known without writing: the folder of the temp or of the backup may not be
 // written, aircraft.cfg or its backup is held by another program or
 // read-only, a folder is where a temp or a backup must go. Where the real
-// files show it (not just an injected refusal), a real run fails the same way.
+// files show it, a real run fails too, at that file, and changes nothing.
 TEST(DryRun, SaysWhyTheRunWouldFailAndChangesNothing) {
   const files::Status denied = files::Status::IOError("Permission denied");
   const files::Status held = files::Status::Busy("Sharing violation");
@@ -348,24 +347,25 @@ TEST(DryRun, SaysWhyTheRunWouldFailAndChangesNothing) {
   const auto nothing = [](const ConfigFileSet&) {};
   const WouldFail kCases[] = {
       {"folder of the temp not writable", false, nothing, "core_tmp.cfg", denied,
-       MergeStatus::TempNotCreated, "core_tmp.cfg: could not be created (Permission denied)"},
-      {"aircraft.cfg held", false, nothing, "aircraft.cfg", held, MergeStatus::ReplaceFailed,
-       "aircraft.cfg: could not be replaced (Sharing violation)"},
+       "core_tmp.cfg: could not be created (Permission denied)", nullptr},
+      {"aircraft.cfg held", false, nothing, "aircraft.cfg", held,
+       "aircraft.cfg: could not be replaced (Sharing violation)", nullptr},
       {"folder of the backup not writable", true, nothing, ".bak.tmp", denied,
-       MergeStatus::BackupFailed, "aircraft.cfg.bak.tmp: could not be created (Permission denied)"},
-      {"backup held", true, nothing, ".bak", held, MergeStatus::BackupFailed,
-       "aircraft.cfg.bak: could not be replaced (Sharing violation)"},
+       "aircraft.cfg.bak.tmp: could not be created (Permission denied)", nullptr},
+      {"backup held", true, nothing, ".bak", held,
+       "aircraft.cfg.bak: could not be replaced (Sharing violation)", nullptr},
       {"aircraft.cfg read-only", false, readOnly("aircraft.cfg"), "", files::Status(),
-       MergeStatus::AircraftReadOnly, "aircraft.cfg: is read-only"},
+       "aircraft.cfg: is read-only", "aircraft.cfg: is read-only"},
       {"a folder at the temp", false, folderAt("core_tmp.cfg"), "", files::Status(),
-       MergeStatus::TempNotCreated, "core_tmp.cfg: could not be created (is a folder)"},
+       "core_tmp.cfg: could not be created (is a folder)", "core_tmp.cfg: could not be created"},
       {"backup read-only", true, readOnly("aircraft.cfg.bak"), "", files::Status(),
-       MergeStatus::BackupFailed, "aircraft.cfg.bak: is read-only"},
+       "aircraft.cfg.bak: is read-only", "aircraft.cfg.bak: is read-only"},
       {"a folder at the backup", true, folderAt("aircraft.cfg.bak"), "", files::Status(),
-       MergeStatus::BackupFailed, "aircraft.cfg.bak: is not a regular file"},
+       "aircraft.cfg.bak: is not a regular file", "aircraft.cfg.bak: is not a regular file"},
+      // The run finds it when the backup cannot go aside.
       {"a folder where the earlier backup goes aside", true, folderAt("aircraft.cfg.bak.old"), "",
-       files::Status(), MergeStatus::BackupFailed,
-       "aircraft.cfg.bak.old: could not be replaced (is a folder)"},
+       files::Status(), "aircraft.cfg.bak.old: could not be replaced (is a folder)",
+       "aircraft.cfg.bak: could not be replaced"},
   };
   for (const WouldFail& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -380,14 +380,12 @@ TEST(DryRun, SaysWhyTheRunWouldFailAndChangesNothing) {
     MergeOptions options;
     options.dryRun = true;
     options.backup = c.backup;
-    const MergeOutcome outcome = RunMerge(files, ops, options).outcome;
-    EXPECT_EQ(outcome.status, c.status) << outcome.Describe();
-    const std::string line = outcome.Describe();
-    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), strlen(c.reason))), c.reason);
+    EXPECT_EQ(RunMerge(files, ops, options).outcome.Describe(), files.ExeDir + c.reason);
     EXPECT_EQ(Contents(files.ExeDir), before);
-    if (c.refusal.Ok()) {
+    if (c.runFailure != nullptr) {
       options.dryRun = false;
-      EXPECT_EQ(RunMerge(files, RealFileOps(), options).outcome.status, c.status);
+      EXPECT_TRUE(
+          EndedAs(RunMerge(files, RealFileOps(), options).outcome, files.ExeDir, c.runFailure));
       EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), before.at("aircraft.cfg"));
     }
   }
@@ -410,7 +408,8 @@ TEST(Backup, CopiesExactBytesAndLeavesNoTemporaryFile) {
   EXPECT_EQ(TestFolder::Get(to + ".tmp"), kMissing);
   EXPECT_EQ(TestFolder::Get(to + ".old"), kMissing);
   TestFolder::Put(files.AircraftCfgPath, kMissing);
-  EXPECT_EQ(RunMerge(files, RealFileOps(), options).outcome.status, MergeStatus::AircraftNotOpened);
+  EXPECT_TRUE(TellsOf(RunMerge(files, RealFileOps(), options).outcome.Describe(),
+                      files.AircraftCfgPath + ": could not be opened"));
   EXPECT_EQ(TestFolder::Get(to), bytes);
 }
 
@@ -427,7 +426,6 @@ TEST(Backup, ReadOnlyBackupIsRefusedAndNothingChanges) {
   MergeOptions options;
   options.backup = true;
   const MergeOutcome outcome = RunMerge(files, RealFileOps(), options).outcome;
-  EXPECT_EQ(outcome.status, MergeStatus::BackupFailed);
   EXPECT_EQ(outcome.Describe(), backup + ": is read-only");
   EXPECT_EQ(TestFolder::Get(backup), "an older backup");
   EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), kAircraftOld);
@@ -437,7 +435,6 @@ TEST(Backup, ReadOnlyBackupIsRefusedAndNothingChanges) {
 // A run that did not get the lock says why, and changes nothing.
 void ExpectLockFailedUnchanged(const MergeOutcome& outcome, const ConfigFileSet& files,
                                const std::string& cause) {
-  EXPECT_EQ(outcome.status, MergeStatus::LockFailed);
   EXPECT_EQ(outcome.Describe(),
             files.AircraftCfgPath + ".lock: could not be locked (" + cause + ")");
   EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), kAircraftOld);
@@ -456,8 +453,9 @@ TEST(Lock, SecondRunWaitsThenGivesUpUnchanged) {
   ASSERT_TRUE(RealFileOps().TryLock(lockPath, &held).Ok());
   MergeOptions options;
   options.lockWaitMs = 100;
-  ExpectLockFailedUnchanged(RunMerge(files, RealFileOps(), options).outcome, files,
-                            "held by another program; gave up after 100 ms");
+  const MergeOutcome outcome = RunMerge(files, RealFileOps(), options).outcome;
+  EXPECT_TRUE(outcome.status.Busy()) << "still told apart from other failures";
+  ExpectLockFailedUnchanged(outcome, files, "held by another program; gave up after 100 ms");
   held.reset();
   EXPECT_EQ(TestFolder::Get(lockPath), std::nullopt);
   EXPECT_TRUE(MergeConfiguration(files).Rebuilt());
@@ -548,7 +546,7 @@ TEST(NoLocks, MergeBackupAndRestoreGoOnAndSaySo) {
 
   TestFolder::Put(files.CoreCfgPath, kMissing);
   const MergeOutcome failed = RunMerge(files, ops, MergeOptions()).outcome;
-  EXPECT_EQ(failed.status, MergeStatus::CoreNotOpened);
+  EXPECT_TRUE(TellsOf(failed.Describe(), files.CoreCfgPath + ": could not be opened"));
   EXPECT_EQ(failed.unlocked, unlocked);
   EXPECT_EQ(ops.Failed(), std::vector<std::string>(3, "TryLock")) << "once a run";
   EXPECT_EQ(TestFolder::Get(lockPath), kMissing);
@@ -578,7 +576,6 @@ TEST(VanishedAircraft, IsNotCreatedAndTheReasonSaysItDisappeared) {
   TestFolder::Put(files.CoreCfgPath, kCoreCrLf);
   RemovesAircraftMidway ops(RealFileOps(), files.AircraftCfgPath);
   const MergeOutcome outcome = MergeConfiguration(files, ops);
-  EXPECT_EQ(outcome.status, MergeStatus::ReplaceFailed);
   EXPECT_EQ(outcome.Describe(), files.AircraftCfgPath + ": disappeared while it was being rebuilt");
   EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), kMissing);
   EXPECT_EQ(TestFolder::Get(files.TempCfgPath), kMissing);
@@ -599,7 +596,7 @@ std::string RunMode(const std::string& mode, const ConfigFileSet& files, files::
   MergeOptions options;
   options.dryRun = mode == "--dry-run";
   options.backup = mode == "--backup";
-  if (mode == "--check") return CheckLiveries(files, ops).error;
+  if (mode == "--check") return CheckLiveries(files, ops).status.Message();
   if (mode == "--add" || mode == "--remove") {
     const EditReport report = mode == "--add" ? AddLiveries(files, "polar.cfg", ops, EditOptions())
                                               : RemoveLivery(files, "A", ops, EditOptions());
@@ -648,11 +645,8 @@ TEST(LongFolder, EveryModeStopsAtOneLengthWithOneMessage) {
 
 TEST(Describe, NamesTheFileTheActionAndTheCause) {
   EXPECT_EQ(MergeOutcome().Describe(), "aircraft.cfg rebuilt");
-  MergeOutcome outcome;
-  outcome.status = MergeStatus::CoreNotOpened;
-  outcome.path = "/x/core.cfg";
-  outcome.action = "could not be opened";
-  outcome.cause = "No such file or directory";
+  MergeOutcome outcome(Status::IOError("/x/core.cfg", "could not be opened",
+                                       Status::NotFound("No such file or directory")));
   EXPECT_EQ(outcome.Describe(), "/x/core.cfg: could not be opened (No such file or directory)");
   outcome.leftover = "/x/core_tmp.cfg (Permission denied)";
   EXPECT_EQ(outcome.Describe(),

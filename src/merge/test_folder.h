@@ -1,12 +1,16 @@
 // A fresh folder under the system's temporary directory for one test, with
-// the merge's file set in it; removed again at the end of the test.
+// the merge's file set in it; removed again at the end of the test. And how
+// the merge's tests tell which step of a run failed.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "merge/config_files.h"
+#include "merge/merge.h"
 
 namespace merge {
 
@@ -29,5 +33,20 @@ class TestFolder {
   std::filesystem::path root_;
   ConfigFileSet files_;
 };
+
+// Whether `line` (an outcome's Describe(), a status's message) tells of the
+// failed step `failure`, "<path>: <step>": that, then nothing, the system's
+// words in parentheses or a note after "; ".
+::testing::AssertionResult TellsOf(const std::string& line, const std::string& failure);
+
+// Whether `outcome` is what a table of cases expects: rebuilt when
+// `failure` is null, else what TellsOf() finds of `folder` + `failure`
+// ("core.cfg: could not be opened": a file of the folder, and the step).
+::testing::AssertionResult EndedAs(const MergeOutcome& outcome, const std::string& folder,
+                                   const char* failure);
+
+// Whether `outcome` failed at a step that it names, on a file of `folder`:
+// "<folder><file>: <step>...".
+::testing::AssertionResult FailedInFolder(const MergeOutcome& outcome, const std::string& folder);
 
 }  // namespace merge
