@@ -400,7 +400,7 @@ TEST(Lock, WithoutLocksSaysSo) {
   memory.Put(kLiveryPath, kPolar);
   files::FaultFileOps ops(memory);
   ops.AnswerEvery("TryLock", files::Status::Unsupported("No locks available"));
-  for (const std::string& title : {"Nordvik", "Polar"}) {
+  for (const std::string title : {"Nordvik", "Polar"}) {
     const EditReport report = RemoveLivery(kFiles, title, ops, EditOptions());
     EXPECT_EQ(report.outcome.Rebuilt(), title == "Nordvik") << report.outcome.Describe();
     EXPECT_EQ(report.outcome.unlocked,
