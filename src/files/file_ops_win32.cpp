@@ -464,6 +464,12 @@ class Win32FileOps : public FileOps {
 
   Status Delete(const std::string& path) override { return RemoveFile(path); }
 
+  // Default security: the folder's own, inherited from where it is made.
+  Status CreateFolder(const std::string& path, int /*mode*/) override {
+    const std::wstring wide = FullWidePath(path);
+    return !wide.empty() && CreateDirectoryW(wide.c_str(), nullptr) ? Status() : LastError();
+  }
+
   Status ListFolder(const std::string& folder,
                     const std::function<void(const std::string& name)>& visit) override {
     const bool separated =
