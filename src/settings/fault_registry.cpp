@@ -7,6 +7,9 @@
 namespace settings {
 namespace {
 
+const Status kInjected = Status::IOError("injected fault");
+const Status kBadHandle = Status::InvalidArgument("not an open key");
+
 bool EqualNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
@@ -82,55 +85,56 @@ void FaultRegistry::KeepLogRoom(size_t lines) {
 // among the handles, is made before the key is opened, so that running out
 // of memory fails the call that opens the key instead of losing a key that
 // is open underneath.
-bool FaultRegistry::OpenThrough(Open open, const char* name, Call call, KeyHandle parent,
+Status FaultRegistry::OpenThrough(Open open, const char* name, Call call, KeyHandle parent,
                                 const std::string& subkey, KeyHandle* key) {
   const std::string* base = PathOf(parent);
   if (base == nullptr) {
     Record(name, "?");
     ++badHandleCalls_;
-    return false;
+    return kBadHandle;
   }
   OpenedKey opened{0, Join(*base, subkey), ""};
   Record(name, opened.path);
-  if (ShouldFail(call, subkey, opened.path)) return false;
+  if (ShouldFail(call, subkey, opened.path)) return kInjected;
   opened.closeLine = "CloseKey " + opened.path;
   KeepLogRoom(1);
   handles_.reserve(handles_.size() + 1);
-  if (!(inner_.*open)(parent, subkey, &opened.handle)) return false;
+  const Status status = (inner_.*open)(parent, subkey, &opened.handle);
+  if (!status.Ok()) return status;
   *key = opened.handle;
   handles_.push_back(std::move(opened));
-  return true;
+  return status;
 }
 
-bool FaultRegistry::CreateKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) {
+Status FaultRegistry::CreateKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) {
   return OpenThrough(&Registry::CreateKey, "CreateKey", Call::CreateKey, parent, subkey, key);
 }
 
-bool FaultRegistry::OpenKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) {
+Status FaultRegistry::OpenKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) {
   return OpenThrough(&Registry::OpenKey, "OpenKey", Call::OpenKey, parent, subkey, key);
 }
 
-bool FaultRegistry::SetValue(KeyHandle key, const std::string& name, std::uint32_t type,
-                             const std::string& data) {
+Status FaultRegistry::SetValue(KeyHandle key, const std::string& name, std::uint32_t type,
+                               const std::string& data) {
   const std::string* path = PathOf(key);
   Record("SetValue", path ? *path : "?", name);
   if (!path) {
     ++badHandleCalls_;
-    return false;
+    return kBadHandle;
   }
-  if (ShouldFail(Call::SetValue, name)) return false;
+  if (ShouldFail(Call::SetValue, name)) return kInjected;
   return inner_.SetValue(key, name, type, data);
 }
 
-QueryResult FaultRegistry::QueryValue(KeyHandle key, const std::string& name, std::uint32_t* type,
-                                      std::uint32_t* size, std::string* data) {
+Status FaultRegistry::QueryValue(KeyHandle key, const std::string& name, std::uint32_t* type,
+                                 std::uint32_t* size, std::string* data) {
   const std::string* path = PathOf(key);
   Record(data ? "QueryData" : "QueryValue", path ? *path : "?", name);
   if (!path) {
     ++badHandleCalls_;
-    return QueryResult::Failed;
+    return kBadHandle;
   }
-  if (ShouldFail(data ? Call::QueryData : Call::QueryValue, name)) return QueryResult::Failed;
+  if (ShouldFail(data ? Call::QueryData : Call::QueryValue, name)) return kInjected;
   return inner_.QueryValue(key, name, type, size, data);
 }
 

@@ -48,12 +48,12 @@ class FaultRegistry : public Registry {
   int BadHandleCalls() const { return badHandleCalls_; }
 
   // Registry.
-  bool CreateKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) override;
-  bool OpenKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) override;
-  bool SetValue(KeyHandle key, const std::string& name, std::uint32_t type,
-                const std::string& data) override;
-  QueryResult QueryValue(KeyHandle key, const std::string& name, std::uint32_t* type,
-                         std::uint32_t* size, std::string* data) override;
+  Status CreateKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) override;
+  Status OpenKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) override;
+  Status SetValue(KeyHandle key, const std::string& name, std::uint32_t type,
+                  const std::string& data) override;
+  Status QueryValue(KeyHandle key, const std::string& name, std::uint32_t* type,
+                    std::uint32_t* size, std::string* data) override;
   void CloseKey(KeyHandle key) override;
 
  private:
@@ -66,9 +66,9 @@ class FaultRegistry : public Registry {
     std::string path;
     std::string closeLine;  // its log line, made when it is opened
   };
-  using Open = bool (Registry::*)(KeyHandle, const std::string&, KeyHandle*);
+  using Open = Status (Registry::*)(KeyHandle, const std::string&, KeyHandle*);
 
-  bool OpenThrough(Open open, const char* name, Call call, KeyHandle parent,
+  Status OpenThrough(Open open, const char* name, Call call, KeyHandle parent,
                    const std::string& subkey, KeyHandle* key);
   const std::string* PathOf(KeyHandle key) const;
   bool ShouldFail(Call call, const std::string& target, const std::string& path = "");

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
+
 namespace settings {
 
 class RegFile {
@@ -18,9 +20,9 @@ class RegFile {
     std::string data;
     bool operator==(const Value& other) const { return type == other.type && data == other.data; }
   };
-  // Parses `text`; false (with a reason naming the line) when it is no
+  // Parses `text`; Corruption, with a reason naming the line, when it is no
   // REGEDIT4 text this store can keep. Empty text is an empty file.
-  bool Parse(const std::string& text, std::string* error);
+  Status Parse(const std::string& text);
   // The text: kept lines as they were, set values in regedit's own form.
   std::string Write() const;
 
@@ -60,7 +62,7 @@ class RegFile {
   Section* LastSection(const std::string& path);
   bool EndsWithBlankLine() const;
   const Entry* FindEntry(const std::string& path, const std::string& name) const;
-  bool ParseLines(const std::vector<std::string>& lines, std::string* error);
+  Status ParseLines(const std::vector<std::string>& lines);
   // Parsers of one line and of what it holds: null when it is kept,
   // otherwise why it cannot be.
   const char* ParseLine(const std::vector<std::string>& lines, size_t* i);
