@@ -210,15 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
                                           false},
                       ConstructionFailure{"KeyNotCreated", "Failed to create key Osterlin",
                                           [](ProgramTest& test) {
-                                            test.registry.FailAlways(
-                                                settings::FaultRegistry::Call::CreateKey,
-                                                "Osterlin");
+                                            test.registry.FailEvery("CreateKey", "Osterlin");
                                           },
                                           false},
                       ConstructionFailure{"ProgramNotWritten", "Failed to set data for 'Program'",
                                           [](ProgramTest& test) {
-                                            test.registry.FailAlways(
-                                                settings::FaultRegistry::Call::SetValue, "Program");
+                                            test.registry.FailEvery("SetValue", "Program");
                                           },
                                           false},
                       ConstructionFailure{"NoLayout", "Layout TFORM1 not found",
@@ -259,7 +256,8 @@ TEST_F(ProgramTest, NoTimerIsReportedAndTheWindowWaitsForACloseRequest) {
 // The close fails once (a store write): reported, the window stays, the
 // store stays open, and the next tick repeats the whole close, writes first.
 TEST_F(ProgramTest, FailedCloseIsReportedAndRepeatedOnTheNextTick) {
-  backend.ScheduleAt(1500, [&] { registry.FailNext(settings::FaultRegistry::Call::SetValue); });
+  // The close's third registry call: CreateKey, OpenKey, then the SetValue of Top.
+  backend.ScheduleAt(1500, [&] { registry.FailAt(3, false); });
   EXPECT_EQ(RunProgram(), 0);
   ASSERT_EQ(backend.MessageBoxes().size(), 1u);
   EXPECT_EQ(backend.MessageBoxes()[0].text, "Failed to set data for 'Top'");
@@ -277,7 +275,7 @@ TEST_F(ProgramTest, FailedCloseIsReportedAndRepeatedOnTheNextTick) {
 // it; the repeat comes with the first tick after it is dismissed.
 TEST_F(ProgramTest, TicksWaitWhileTheReportOfAFailedCloseIsOpen) {
   backend.SetMessageBoxOpenMs(2500);
-  backend.ScheduleAt(1500, [&] { registry.FailNext(settings::FaultRegistry::Call::SetValue); });
+  backend.ScheduleAt(1500, [&] { registry.FailAt(3, false); });  // the SetValue of Top
   EXPECT_EQ(RunProgram(), 0);
   EXPECT_EQ(backend.MessageBoxes().size(), 1u);
   EXPECT_EQ(backend.MaxMessageBoxDepth(), 1);
@@ -290,8 +288,7 @@ TEST_F(ProgramTest, TicksWaitWhileTheReportOfAFailedCloseIsOpen) {
 // ends anyway, the store released without the position.
 TEST_F(ProgramTest, CloseThatKeepsFailingEndsTheRunAfterTheThirdReport) {
   backend.SetMessageBoxOpenMs(700);
-  backend.ScheduleAt(1500,
-                     [&] { registry.FailAlways(settings::FaultRegistry::Call::SetValue, "Top"); });
+  backend.ScheduleAt(1500, [&] { registry.FailEvery("SetValue", "Top"); });
   EXPECT_EQ(RunProgram(), 0);
   ASSERT_EQ(backend.MessageBoxes().size(), 3u);
   for (const auto& box : backend.MessageBoxes()) {

@@ -7,22 +7,11 @@
 namespace settings {
 namespace {
 
-const Status kInjected = Status::IOError("injected fault");
-const Status kBadHandle = Status::InvalidArgument("not an open key");
-
 bool EqualNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
            return std::tolower(x) == std::tolower(y);
          });
-}
-
-// True when `path` is `key` or ends with "\\" + `key`.
-bool EndsWithKey(const std::string& path, const std::string& key) {
-  if (EqualNoCase(path, key)) return true;
-  if (path.size() <= key.size()) return false;
-  size_t start = path.size() - key.size();
-  return path[start - 1] == '\\' && EqualNoCase(path.substr(start), key);
 }
 
 std::string Join(const std::string& path, const std::string& subkey) {
@@ -33,29 +22,15 @@ std::string Join(const std::string& path, const std::string& subkey) {
 
 }  // namespace
 
-void FaultRegistry::FailAlways(Call call, const std::string& nameOrSubkey) {
-  always_.push_back(Rule{call, nameOrSubkey});
+void FaultRegistry::FailAt(int n, bool sticky) {
+  failAt_ = n;
+  sticky_ = sticky;
+  calls_ = 0;
 }
 
-void FaultRegistry::FailNext(Call call, int count) { next_[call] += count; }
-
-void FaultRegistry::ClearFailures() {
-  always_.clear();
-  next_.clear();
-}
-
-bool FaultRegistry::ShouldFail(Call call, const std::string& target, const std::string& path) {
-  auto next = next_.find(call);
-  if (next != next_.end() && next->second > 0) {
-    --next->second;
-    return true;
-  }
-  for (const Rule& rule : always_) {
-    if (rule.call != call) continue;
-    if (rule.target.empty() || EqualNoCase(rule.target, target) || EndsWithKey(path, rule.target))
-      return true;
-  }
-  return false;
+void FaultRegistry::FailEvery(const std::string& call, const std::string& name) {
+  failCall_ = call;
+  failName_ = name;
 }
 
 const std::string* FaultRegistry::PathOf(KeyHandle key) const {
@@ -66,11 +41,23 @@ const std::string* FaultRegistry::PathOf(KeyHandle key) const {
   return opened == handles_.end() ? nullptr : &opened->path;
 }
 
-void FaultRegistry::Record(const char* call, const std::string& path, const std::string& name) {
-  std::string line = std::string(call) + " " + path;
+// Logs "<call> <path> <name>" and tells whether the call may go on: not on a
+// key never handed out (`path` null), nor when it is one chosen to fail, by
+// its number or by its name and `target`.
+Status FaultRegistry::Enter(const std::string& call, const std::string* path,
+                            const std::string& name, const std::string& target) {
+  std::string line = call + " " + (path != nullptr ? *path : "?");
   if (!name.empty()) line += " " + name;
   KeepLogRoom(1);
-  log_.push_back(line);
+  log_.push_back(std::move(line));
+  if (path == nullptr) {
+    ++badHandleCalls_;
+    return Status::InvalidArgument("not an open key");
+  }
+  ++calls_;
+  const bool numbered = failAt_ > 0 && (calls_ == failAt_ || (sticky_ && calls_ > failAt_));
+  const bool named = call == failCall_ && (failName_.empty() || EqualNoCase(failName_, target));
+  return numbered || named ? Status::IOError("injected fault") : Status();
 }
 
 // Room in the log for `lines` more lines besides the close line of every
@@ -85,21 +72,16 @@ void FaultRegistry::KeepLogRoom(size_t lines) {
 // among the handles, is made before the key is opened, so that running out
 // of memory fails the call that opens the key instead of losing a key that
 // is open underneath.
-Status FaultRegistry::OpenThrough(Open open, const char* name, Call call, KeyHandle parent,
-                                const std::string& subkey, KeyHandle* key) {
+Status FaultRegistry::OpenThrough(Open open, const char* call, KeyHandle parent,
+                                  const std::string& subkey, KeyHandle* key) {
   const std::string* base = PathOf(parent);
-  if (base == nullptr) {
-    Record(name, "?");
-    ++badHandleCalls_;
-    return kBadHandle;
-  }
-  OpenedKey opened{0, Join(*base, subkey), ""};
-  Record(name, opened.path);
-  if (ShouldFail(call, subkey, opened.path)) return kInjected;
+  OpenedKey opened{0, base != nullptr ? Join(*base, subkey) : "", ""};
+  Status status = Enter(call, base != nullptr ? &opened.path : nullptr, "", subkey);
+  if (!status.Ok()) return status;
   opened.closeLine = "CloseKey " + opened.path;
   KeepLogRoom(1);
   handles_.reserve(handles_.size() + 1);
-  const Status status = (inner_.*open)(parent, subkey, &opened.handle);
+  status = (inner_.*open)(parent, subkey, &opened.handle);
   if (!status.Ok()) return status;
   *key = opened.handle;
   handles_.push_back(std::move(opened));
@@ -107,42 +89,31 @@ Status FaultRegistry::OpenThrough(Open open, const char* name, Call call, KeyHan
 }
 
 Status FaultRegistry::CreateKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) {
-  return OpenThrough(&Registry::CreateKey, "CreateKey", Call::CreateKey, parent, subkey, key);
+  return OpenThrough(&Registry::CreateKey, "CreateKey", parent, subkey, key);
 }
 
 Status FaultRegistry::OpenKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) {
-  return OpenThrough(&Registry::OpenKey, "OpenKey", Call::OpenKey, parent, subkey, key);
+  return OpenThrough(&Registry::OpenKey, "OpenKey", parent, subkey, key);
 }
 
 Status FaultRegistry::SetValue(KeyHandle key, const std::string& name, std::uint32_t type,
                                const std::string& data) {
-  const std::string* path = PathOf(key);
-  Record("SetValue", path ? *path : "?", name);
-  if (!path) {
-    ++badHandleCalls_;
-    return kBadHandle;
-  }
-  if (ShouldFail(Call::SetValue, name)) return kInjected;
-  return inner_.SetValue(key, name, type, data);
+  const Status status = Enter("SetValue", PathOf(key), name, name);
+  return status.Ok() ? inner_.SetValue(key, name, type, data) : status;
 }
 
 Status FaultRegistry::QueryValue(KeyHandle key, const std::string& name, std::uint32_t* type,
                                  std::uint32_t* size, std::string* data) {
-  const std::string* path = PathOf(key);
-  Record(data ? "QueryData" : "QueryValue", path ? *path : "?", name);
-  if (!path) {
-    ++badHandleCalls_;
-    return kBadHandle;
-  }
-  if (ShouldFail(data ? Call::QueryData : Call::QueryValue, name)) return kInjected;
-  return inner_.QueryValue(key, name, type, size, data);
+  const Status status = Enter(data ? "QueryData" : "QueryValue", PathOf(key), name, name);
+  return status.Ok() ? inner_.QueryValue(key, name, type, size, data) : status;
 }
 
 void FaultRegistry::CloseKey(KeyHandle key) {
   auto opened = std::find_if(handles_.begin(), handles_.end(),
                              [&](const OpenedKey& o) { return o.handle == key; });
   if (opened == handles_.end()) {
-    Record("CloseKey", "?");
+    KeepLogRoom(1);
+    log_.push_back("CloseKey ?");
     ++badHandleCalls_;
     return;
   }

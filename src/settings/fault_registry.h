@@ -1,11 +1,11 @@
 // A Registry that passes every call through to another, for tests: a log of
-// every call made on it, counted handles to catch leaks, and faults that can
-// be injected into any call. What the calls do is the real registry's own
-// business (the file store in memory, or the platform's); this only watches
-// and refuses, as FaultFileOps does for the file operations.
+// every call made on it, the keys it opened that are not closed yet, and
+// faults injected by the call's number or by its name, as FaultFileOps
+// injects them into the file operations. What the calls do is the registry's
+// underneath (the file store in memory, or the platform's); a failed call
+// never reaches it.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -15,22 +15,17 @@ namespace settings {
 
 class FaultRegistry : public Registry {
  public:
-  // The calls a fault can be injected into. QueryValue is the type-and-size
-  // query (no buffer), QueryData the query that reads the data.
-  enum class Call { CreateKey, OpenKey, SetValue, QueryValue, QueryData };
-
   explicit FaultRegistry(Registry& inner) : inner_(inner) {}
 
-  // Fails every call of that kind (empty `nameOrSubkey`), or only those on that
-  // value name (SetValue, QueryValue, QueryData) or subkey (CreateKey, OpenKey:
-  // the subkey as passed, or the last parts of the full path of the key it
-  // names, so "Osterlin" fails Osterlin under the root and under any key).
-  // Names compare without regard to case. A failed call never reaches the
-  // registry underneath.
-  void FailAlways(Call call, const std::string& nameOrSubkey = "");
-  // Fails the next `count` calls of that kind.
-  void FailNext(Call call, int count = 1);
-  void ClearFailures();
+  // Fails call number `n` (1-based, counted from now; CloseKey, which cannot
+  // fail, is not counted; 0 fails none), and with `sticky` every later one.
+  void FailAt(int n, bool sticky);
+  // Fails every call named `call` from now on ("CreateKey", "OpenKey",
+  // "SetValue", "QueryValue" for the type-and-size query, "QueryData" for the
+  // one that reads the data: the log's words), or with `name` only those on
+  // that value name or subkey as passed, without regard to case. One such
+  // rule at a time; "" fails none.
+  void FailEvery(const std::string& call, const std::string& name = "");
 
   // One line per call, failed calls included, in the order made:
   //   "CreateKey Software\Tarnwick", "OpenKey Software\Tarnwick\Osterlin",
@@ -40,7 +35,6 @@ class FaultRegistry : public Registry {
   // caller; a key under the root alone is just its name ("CreateKey Osterlin").
   // A call on an unknown handle logs "<path>" as "?".
   const std::vector<std::string>& Log() const { return log_; }
-  void ClearLog() { log_.clear(); }
   // Handles opened or created through this and not yet closed.
   int OpenHandles() const { return static_cast<int>(handles_.size()); }
   // Calls made on handles that were never handed out or already closed
@@ -57,10 +51,6 @@ class FaultRegistry : public Registry {
   void CloseKey(KeyHandle key) override;
 
  private:
-  struct Rule {
-    Call call;
-    std::string target;
-  };
   struct OpenedKey {
     KeyHandle handle;
     std::string path;
@@ -68,19 +58,22 @@ class FaultRegistry : public Registry {
   };
   using Open = Status (Registry::*)(KeyHandle, const std::string&, KeyHandle*);
 
-  Status OpenThrough(Open open, const char* name, Call call, KeyHandle parent,
-                   const std::string& subkey, KeyHandle* key);
+  Status OpenThrough(Open open, const char* call, KeyHandle parent, const std::string& subkey,
+                     KeyHandle* key);
   const std::string* PathOf(KeyHandle key) const;
-  bool ShouldFail(Call call, const std::string& target, const std::string& path = "");
-  void Record(const char* call, const std::string& path, const std::string& name = "");
+  Status Enter(const std::string& call, const std::string* path, const std::string& name,
+               const std::string& target);
   void KeepLogRoom(size_t lines);
 
   Registry& inner_;
   std::vector<OpenedKey> handles_;
-  std::vector<Rule> always_;
-  std::map<Call, int> next_;
   std::vector<std::string> log_;
   int badHandleCalls_ = 0;
+  int failAt_ = 0;
+  bool sticky_ = false;
+  int calls_ = 0;
+  std::string failCall_;
+  std::string failName_;
 };
 
 }  // namespace settings

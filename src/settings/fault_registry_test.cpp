@@ -24,9 +24,10 @@ INSTANTIATE_TEST_SUITE_P(FaultRegistryOverTheFileStoreInMemory, RegistryContract
 
 TEST(FaultRegistry, LogsEveryCallAndCountsHandles) {
   MemoryRegistry store;
-  FaultRegistry registry(store);
+  FaultRegistry under(store);
+  FaultRegistry registry(under);
   KeyHandle key = 0;
-  EXPECT_FALSE(registry.OpenKey(kCurrentUser, "Software\\Tarnwick", &key).Ok());
+  EXPECT_TRUE(registry.OpenKey(kCurrentUser, "Software\\Tarnwick", &key).NotFound());
   ASSERT_TRUE(registry.CreateKey(kCurrentUser, "Software\\Tarnwick", &key).Ok());
   EXPECT_TRUE(store.HasKey("Software"));
   EXPECT_TRUE(store.HasKey("software\\TARNWICK"));
@@ -39,36 +40,43 @@ TEST(FaultRegistry, LogsEveryCallAndCountsHandles) {
   EXPECT_EQ(registry.BadHandleCalls(), 0);
   registry.CloseKey(key);
   EXPECT_EQ(registry.BadHandleCalls(), 1);
+  EXPECT_FALSE(registry.SetValue(key, "Top", kRegSz, "1").Ok());
+  EXPECT_EQ(registry.BadHandleCalls(), 2);
   EXPECT_FALSE(registry.CreateKey(kCurrentUser, "\\Software", &key).Ok());
   EXPECT_EQ(registry.Log(),
             (std::vector<std::string>{
                 "OpenKey Software\\Tarnwick", "CreateKey Software\\Tarnwick",
                 "CreateKey Software\\Tarnwick\\Osterlin", "CloseKey Software\\Tarnwick\\Osterlin",
-                "CloseKey Software\\Tarnwick", "CloseKey ?", "CreateKey \\Software"}));
-  EXPECT_EQ(store.OpenHandles(), 0) << "every key closed underneath too";
+                "CloseKey Software\\Tarnwick", "CloseKey ?", "SetValue ? Top",
+                "CreateKey \\Software"}));
+  EXPECT_EQ(under.OpenHandles(), 0) << "every key closed underneath too";
+  EXPECT_EQ(under.BadHandleCalls(), 0) << "no call on a bad handle passed on";
 }
 
-TEST(FaultRegistry, InjectsFaultsByCallNameAndCount) {
+TEST(FaultRegistry, InjectsFaultsByNumberAndByName) {
   MemoryRegistry store;
   FaultRegistry registry(store);
   KeyHandle key = 0;
-  registry.FailAlways(FaultRegistry::Call::CreateKey, "Osterlin");
+  registry.FailEvery("CreateKey", "osterlin");
   EXPECT_FALSE(registry.CreateKey(kCurrentUser, "Osterlin", &key).Ok());
-  EXPECT_FALSE(registry.CreateKey(kCurrentUser, "Software\\Tarnwick\\Osterlin", &key).Ok())
-      << "a full path names the key too";
   ASSERT_TRUE(registry.CreateKey(kCurrentUser, "Software", &key).Ok());
-  registry.FailNext(FaultRegistry::Call::SetValue, 2);
-  EXPECT_FALSE(registry.SetValue(key, "A", kRegSz, "a").Ok());
+  registry.FailAt(2, false);
+  EXPECT_TRUE(registry.SetValue(key, "A", kRegSz, "a").Ok());
   EXPECT_FALSE(registry.SetValue(key, "B", kRegSz, "b").Ok());
   EXPECT_TRUE(registry.SetValue(key, "C", kRegSz, "c").Ok());
-  EXPECT_EQ(store.ValueNames("Software"), (std::vector<std::string>{"C"}))
+  registry.FailAt(1, true);
+  EXPECT_FALSE(registry.SetValue(key, "D", kRegSz, "d").Ok());
+  EXPECT_FALSE(registry.OpenKey(kCurrentUser, "Software", &key).Ok());
+  registry.FailAt(0, false);
+  EXPECT_EQ(store.ValueNames("Software"), (std::vector<std::string>{"A", "C"}))
       << "a failed call never reaches the store";
-  registry.FailAlways(FaultRegistry::Call::QueryData, "C");
+  registry.FailEvery("QueryData", "C");
   std::uint32_t type = 0, size = 0;
   std::string data;
   EXPECT_TRUE(registry.QueryValue(key, "C", &type, &size, nullptr).Ok());
   EXPECT_FALSE(registry.QueryValue(key, "C", &type, &size, &data).Ok());
-  registry.ClearFailures();
+  EXPECT_TRUE(registry.QueryValue(key, "A", &type, &size, &data).Ok());
+  registry.FailEvery("");
   EXPECT_TRUE(registry.QueryValue(key, "C", &type, &size, &data).Ok());
   EXPECT_TRUE(registry.CreateKey(kCurrentUser, "Osterlin", &key).Ok());
 }
