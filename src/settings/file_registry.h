@@ -40,8 +40,6 @@ class FileRegistry : public Registry {
                     std::uint32_t* size, std::string* data) override;
   void CloseKey(KeyHandle key) override;
 
-  int OpenHandles() const { return static_cast<int>(handles_.size()); }
-
  private:
   // One version of the file: what tells its content apart (another id once
   // the file is replaced or written; "" where the system cannot tell, which

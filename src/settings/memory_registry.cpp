@@ -4,6 +4,8 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "settings/reg_tree.h"
+
 namespace settings {
 namespace {
 
@@ -81,13 +83,13 @@ RegFile MemoryRegistry::Parsed() const {
 }
 
 std::vector<std::string> MemoryRegistry::ValueNames(const std::string& keyPath) const {
-  return SortedOnce(Parsed().ValueNames(FullPath(keyPath)));
+  return SortedOnce(RegFileContents::ValueNames(Parsed(), FullPath(keyPath)));
 }
 
 std::vector<std::string> MemoryRegistry::SubkeyNames(const std::string& keyPath) const {
   const std::string prefix = FullPath(keyPath) + "\\";
   std::vector<std::string> names;
-  for (const std::string& path : Parsed().SectionPaths()) {
+  for (const std::string& path : RegFileContents::SectionPaths(Parsed())) {
     if (path.size() <= prefix.size() || !EqualNoCase(path.substr(0, prefix.size()), prefix))
       continue;
     const std::string rest = path.substr(prefix.size());

@@ -386,23 +386,4 @@ void RegFile::Set(const std::string& path, const std::string& name, const Value&
   entries.insert(after.base(), entry);
 }
 
-std::vector<std::string> RegFile::SectionPaths() const {
-  std::vector<std::string> paths;
-  for (const Section& section : sections_) paths.push_back(section.path);
-  return paths;
-}
-
-std::vector<std::string> RegFile::ValueNames(const std::string& path) const {
-  std::vector<std::string> names;
-  for (const Section& section : sections_) {
-    if (!EqualNoCase(section.path, path)) continue;
-    for (const Entry& entry : section.entries) {
-      const auto same = [&](const std::string& name) { return EqualNoCase(name, entry.name); };
-      if (entry.isValue && std::none_of(names.begin(), names.end(), same))
-        names.push_back(entry.name);
-    }
-  }
-  return names;
-}
-
 }  // namespace settings

@@ -34,12 +34,6 @@ class RegFile {
   const Value* Find(const std::string& path, const std::string& name) const;
   void Set(const std::string& path, const std::string& name, const Value& value);
 
-  // The paths of the file's sections in its order (a key named by two
-  // sections comes twice), and the names of one key's values, each once, as
-  // first spelled, in the order they first appear.
-  std::vector<std::string> SectionPaths() const;
-  std::vector<std::string> ValueNames(const std::string& path) const;
-
   // Whether a key or value name can be written at all (no CR, LF or zero).
   static bool WritableName(const std::string& name);
   // One value in regedit's form: "name"="text", dword:, hex:, hex(N):, with
@@ -47,6 +41,10 @@ class RegFile {
   static std::vector<std::string> FormatValue(const std::string& name, const Value& value);
 
  private:
+  // What the tests read of a file beyond what the store asks of it
+  // (settings/testing/reg_tree.h).
+  friend struct RegFileContents;
+
   struct Entry {
     bool isValue = false;
     std::string name;

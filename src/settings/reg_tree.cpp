@@ -1,5 +1,6 @@
 #include "settings/reg_tree.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace settings {
@@ -12,11 +13,31 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
+std::vector<std::string> RegFileContents::SectionPaths(const RegFile& file) {
+  std::vector<std::string> paths;
+  for (const RegFile::Section& section : file.sections_) paths.push_back(section.path);
+  return paths;
+}
+
+std::vector<std::string> RegFileContents::ValueNames(const RegFile& file,
+                                                     const std::string& path) {
+  std::vector<std::string> names;
+  for (const RegFile::Section& section : file.sections_) {
+    if (Lower(section.path) != Lower(path)) continue;
+    for (const RegFile::Entry& entry : section.entries) {
+      const auto same = [&](const std::string& name) { return Lower(name) == Lower(entry.name); };
+      if (entry.isValue && std::none_of(names.begin(), names.end(), same))
+        names.push_back(entry.name);
+    }
+  }
+  return names;
+}
+
 RegTree TreeOf(const RegFile& file) {
   RegTree tree;
-  for (const std::string& path : file.SectionPaths()) {
+  for (const std::string& path : RegFileContents::SectionPaths(file)) {
     auto& values = tree[Lower(path)];
-    for (const std::string& name : file.ValueNames(path))
+    for (const std::string& name : RegFileContents::ValueNames(file, path))
       values[Lower(name)] = *file.Find(path, name);
   }
   return tree;
