@@ -6,7 +6,7 @@
 #include <string>
 
 #include "settings/reg_file.h"
-#include "settings/reg_tree.h"
+#include "settings/testing/reg_tree.h"
 
 using settings::RegFile;
 using settings::RegTree;

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "files/fault_file_ops.h"
-#include "settings/fault_registry.h"
-#include "settings/memory_registry.h"
+#include "settings/testing/fault_registry.h"
+#include "settings/testing/memory_registry.h"
 #include "settings/reg_ini_file.h"
-#include "settings/registry_contract.h"
+#include "settings/testing/registry_contract.h"
 
 namespace settings {
 namespace {

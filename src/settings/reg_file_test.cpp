@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/reg_tree.h"
+#include "settings/testing/reg_tree.h"
 
 namespace settings {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/fault_registry.h"
-#include "settings/memory_registry.h"
-#include "settings/registry_contract.h"
+#include "settings/testing/fault_registry.h"
+#include "settings/testing/memory_registry.h"
+#include "settings/testing/registry_contract.h"
 
 namespace settings {
 namespace {

@@ -2,9 +2,9 @@
 // counterparts (RegCreateKeyExA, RegOpenKeyExA, RegSetValueExA,
 // RegQueryValueExA, RegCloseKey). Backends: the real Win32 registry
 // (registry_win32.cpp) and the program's own REGEDIT4 file (registry_posix.cpp;
-// in memory for tests, memory_registry.h). Tests fail any call and log them
-// through a wrapper over either (fault_registry.h); every registry passes
-// the same contract (registry_contract_test.cpp).
+// in memory for tests, testing/memory_registry.h). Tests fail any call and
+// log them through a wrapper over either (testing/fault_registry.h); every
+// registry passes the same contract (testing/registry_contract_test.cpp).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "settings/fault_registry.h"
+#include "settings/testing/fault_registry.h"
 
 #include <algorithm>
 #include <cctype>

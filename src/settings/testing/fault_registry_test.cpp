@@ -1,12 +1,12 @@
 // The wrapper tests rely on: what it logs and counts, and the faults it
 // injects; everything else is the registry's underneath, which the contract
 // shows it passes through untouched.
-#include "settings/fault_registry.h"
+#include "settings/testing/fault_registry.h"
 
 #include <gtest/gtest.h>
 
-#include "settings/memory_registry.h"
-#include "settings/registry_contract.h"
+#include "settings/testing/memory_registry.h"
+#include "settings/testing/registry_contract.h"
 
 namespace settings {
 namespace {

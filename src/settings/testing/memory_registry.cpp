@@ -1,10 +1,10 @@
-#include "settings/memory_registry.h"
+#include "settings/testing/memory_registry.h"
 
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
-#include "settings/reg_tree.h"
+#include "settings/testing/reg_tree.h"
 
 namespace settings {
 namespace {

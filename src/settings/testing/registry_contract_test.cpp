@@ -1,7 +1,7 @@
 // The registry calls the store makes, on every registry it runs on: the
 // Win32 registry, the file store on real files and in memory, and the
 // fault-injecting wrapper. Each registry's own test instantiates these.
-#include "settings/registry_contract.h"
+#include "settings/testing/registry_contract.h"
 
 #include <utility>
 

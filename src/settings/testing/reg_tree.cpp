@@ -1,4 +1,4 @@
-#include "settings/reg_tree.h"
+#include "settings/testing/reg_tree.h"
 
 #include <algorithm>
 #include <cctype>
