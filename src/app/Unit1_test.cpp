@@ -202,30 +202,26 @@ TEST_P(ConstructionFailureTest, IsReportedOnceAndNothingElseHappens) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ConstructionFailureTest,
-    ::testing::Values(ConstructionFailure{"TopOfAnotherType", "Invalid data type for 'Top'",
-                                          [](ProgramTest& test) {
-                                            test.store.Put(kKey, "Top", settings::kRegDword,
-                                                           std::string("\x2a\0\0\0", 4));
-                                          },
-                                          false},
-                      ConstructionFailure{"KeyNotCreated", "Failed to create key Osterlin",
-                                          [](ProgramTest& test) {
-                                            test.registry.FailEvery("CreateKey", "Osterlin");
-                                          },
-                                          false},
-                      ConstructionFailure{"ProgramNotWritten", "Failed to set data for 'Program'",
-                                          [](ProgramTest& test) {
-                                            test.registry.FailEvery("SetValue", "Program");
-                                          },
-                                          false},
-                      ConstructionFailure{"NoLayout", "Layout TFORM1 not found",
-                                          [](ProgramTest& test) { test.layouts.clear(); }, false},
-                      ConstructionFailure{
-                          "DamagedLayout", "Layout TFORM1, line 1: expected 'object'",
-                          [](ProgramTest& test) { test.layouts["TFORM1"] = "garbage"; }, false},
-                      ConstructionFailure{
-                          "NoWindow", "Error creating window",
-                          [](ProgramTest& test) { test.backend.FailWindowCreation(true); }, true}),
+    ::testing::Values(
+        ConstructionFailure{"TopOfAnotherType", "Invalid data type for 'Top'",
+                            [](ProgramTest& test) {
+                              test.store.Put(kKey, "Top", settings::kRegDword,
+                                             std::string("\x2a\0\0\0", 4));
+                            },
+                            false},
+        ConstructionFailure{
+            "KeyNotCreated", "Failed to create key Osterlin",
+            [](ProgramTest& test) { test.registry.FailEvery("CreateKey", "Osterlin"); }, false},
+        ConstructionFailure{
+            "ProgramNotWritten", "Failed to set data for 'Program'",
+            [](ProgramTest& test) { test.registry.FailEvery("SetValue", "Program"); }, false},
+        ConstructionFailure{"NoLayout", "Layout TFORM1 not found",
+                            [](ProgramTest& test) { test.layouts.clear(); }, false},
+        ConstructionFailure{"DamagedLayout", "Layout TFORM1, line 1: expected 'object'",
+                            [](ProgramTest& test) { test.layouts["TFORM1"] = "garbage"; }, false},
+        ConstructionFailure{"NoWindow", "Error creating window",
+                            [](ProgramTest& test) { test.backend.FailWindowCreation(true); },
+                            true}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ProgramTest, FailedConstructionReleasesTheStore) {

@@ -202,8 +202,7 @@ Status FileRegistry::QueryValue(KeyHandle key, const std::string& name, std::uin
   const RegFile::Value* value = current.file.Find(handle->second, name);
   if (value == nullptr) return Status::NotFound("no such value");
   // As Win32: data that does not fit the caller's room fails the read.
-  if (data && size && value->data.size() > *size)
-    return Status::IOError("more data is available");
+  if (data && size && value->data.size() > *size) return Status::IOError("more data is available");
   if (type) *type = value->type;
   if (size) *size = static_cast<std::uint32_t>(value->data.size());
   if (data) *data = value->data;

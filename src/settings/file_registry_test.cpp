@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "files/fault_file_ops.h"
+#include "settings/reg_ini_file.h"
 #include "settings/testing/fault_registry.h"
 #include "settings/testing/memory_registry.h"
-#include "settings/reg_ini_file.h"
 #include "settings/testing/registry_contract.h"
 
 namespace settings {
@@ -277,10 +277,10 @@ TEST(FileRegistry, FailuresSayWhatFailedWhere) {
   const std::string file = kPath;
   struct Case {
     const char* what;
-    std::string text;         // the store's file ("": none)
-    const char* call;         // the file operation refused ("": none)
+    std::string text;  // the store's file ("": none)
+    const char* call;  // the file operation refused ("": none)
     bool otherHoldsTheLock;
-    Status::Code code;        // of the failed SetValue
+    Status::Code code;  // of the failed SetValue
     std::string message;
   };
   const Case cases[] = {

@@ -181,8 +181,7 @@ struct FailingStore {
 TEST(RegIniFile, ReadIntegerFailures) {
   const FailureCase cases[] = {
       {"section cannot be opened", "OpenKey", "Osterlin", "", 40},
-      {"type and size cannot be queried", "QueryValue", "Top", "Failed to get data for 'Top'",
-       0},
+      {"type and size cannot be queried", "QueryValue", "Top", "Failed to get data for 'Top'", 0},
       {"data cannot be read", "QueryData", "Top", "Failed to get data for 'Top'", 0},
   };
   for (const FailureCase& c : cases) {
@@ -203,8 +202,7 @@ TEST(RegIniFile, ReadIntegerFailures) {
 
 TEST(RegIniFile, WriteFailures) {
   const FailureCase cases[] = {
-      {"section cannot be created", "CreateKey", "Osterlin", "Failed to create key Osterlin",
-       0},
+      {"section cannot be created", "CreateKey", "Osterlin", "Failed to create key Osterlin", 0},
       {"section cannot be opened", "OpenKey", "Osterlin", "", 0},
       {"value cannot be set", "SetValue", "Top", "Failed to set data for 'Top'", 0},
   };

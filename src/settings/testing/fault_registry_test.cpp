@@ -43,12 +43,12 @@ TEST(FaultRegistry, LogsEveryCallAndCountsHandles) {
   EXPECT_FALSE(registry.SetValue(key, "Top", kRegSz, "1").Ok());
   EXPECT_EQ(registry.BadHandleCalls(), 2);
   EXPECT_FALSE(registry.CreateKey(kCurrentUser, "\\Software", &key).Ok());
-  EXPECT_EQ(registry.Log(),
-            (std::vector<std::string>{
-                "OpenKey Software\\Tarnwick", "CreateKey Software\\Tarnwick",
-                "CreateKey Software\\Tarnwick\\Osterlin", "CloseKey Software\\Tarnwick\\Osterlin",
-                "CloseKey Software\\Tarnwick", "CloseKey ?", "SetValue ? Top",
-                "CreateKey \\Software"}));
+  EXPECT_EQ(
+      registry.Log(),
+      (std::vector<std::string>{
+          "OpenKey Software\\Tarnwick", "CreateKey Software\\Tarnwick",
+          "CreateKey Software\\Tarnwick\\Osterlin", "CloseKey Software\\Tarnwick\\Osterlin",
+          "CloseKey Software\\Tarnwick", "CloseKey ?", "SetValue ? Top", "CreateKey \\Software"}));
   EXPECT_EQ(under.OpenHandles(), 0) << "every key closed underneath too";
   EXPECT_EQ(under.BadHandleCalls(), 0) << "no call on a bad handle passed on";
 }

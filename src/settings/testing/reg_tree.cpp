@@ -19,8 +19,7 @@ std::vector<std::string> RegFileContents::SectionPaths(const RegFile& file) {
   return paths;
 }
 
-std::vector<std::string> RegFileContents::ValueNames(const RegFile& file,
-                                                     const std::string& path) {
+std::vector<std::string> RegFileContents::ValueNames(const RegFile& file, const std::string& path) {
   std::vector<std::string> names;
   for (const RegFile::Section& section : file.sections_) {
     if (Lower(section.path) != Lower(path)) continue;

@@ -39,8 +39,7 @@ Value Get(Registry& registry, const std::string& keyPath, const std::string& nam
   if (!registry.OpenKey(kCurrentUser, keyPath, &key).Ok()) return result;
   std::uint32_t type = 0;
   std::string data;
-  if (registry.QueryValue(key, name, &type, nullptr, &data).Ok())
-    result = {type, data};
+  if (registry.QueryValue(key, name, &type, nullptr, &data).Ok()) result = {type, data};
   registry.CloseKey(key);
   return result;
 }
