@@ -16,7 +16,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 probe=${1:-}
 mib=${2:-100}
 source "$root/bench/lib.sh"
-[[ -n $probe ]] || probe=$(bench_program settings_probe src/settings/settings_probe)
+[[ -n $probe ]] || probe=$(bench_program settings_probe src/settings/testing/settings_probe)
 probe=$(realpath "$probe")
 
 work=$(mktemp -d "$(pick_dir)/osterlin-store-bench.XXXXXX")

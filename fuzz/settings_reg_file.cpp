@@ -6,7 +6,7 @@
 #include <string>
 
 #include "settings/reg_file.h"
-#include "settings/reg_tree.h"
+#include "settings/testing/reg_tree.h"
 
 using settings::RegFile;
 using settings::RegTree;
@@ -19,8 +19,7 @@ void Check(bool condition) {
 
 RegTree Reparse(const std::string& text) {
   RegFile file;
-  std::string error;
-  Check(file.Parse(text, &error));
+  Check(file.Parse(text).Ok());
   return settings::TreeOf(file);
 }
 
@@ -29,8 +28,7 @@ RegTree Reparse(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(bytes), size);
   RegFile file;
-  std::string error;
-  if (!file.Parse(text, &error)) return 0;
+  if (!file.Parse(text).Ok()) return 0;
   RegTree tree = settings::TreeOf(file);
 
   Check(Reparse(file.Write()) == tree);

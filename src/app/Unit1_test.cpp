@@ -202,33 +202,26 @@ TEST_P(ConstructionFailureTest, IsReportedOnceAndNothingElseHappens) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ConstructionFailureTest,
-    ::testing::Values(ConstructionFailure{"TopOfAnotherType", "Invalid data type for 'Top'",
-                                          [](ProgramTest& test) {
-                                            test.store.Put(kKey, "Top", settings::kRegDword,
-                                                           std::string("\x2a\0\0\0", 4));
-                                          },
-                                          false},
-                      ConstructionFailure{"KeyNotCreated", "Failed to create key Osterlin",
-                                          [](ProgramTest& test) {
-                                            test.registry.FailAlways(
-                                                settings::FaultRegistry::Call::CreateKey,
-                                                "Osterlin");
-                                          },
-                                          false},
-                      ConstructionFailure{"ProgramNotWritten", "Failed to set data for 'Program'",
-                                          [](ProgramTest& test) {
-                                            test.registry.FailAlways(
-                                                settings::FaultRegistry::Call::SetValue, "Program");
-                                          },
-                                          false},
-                      ConstructionFailure{"NoLayout", "Layout TFORM1 not found",
-                                          [](ProgramTest& test) { test.layouts.clear(); }, false},
-                      ConstructionFailure{
-                          "DamagedLayout", "Layout TFORM1, line 1: expected 'object'",
-                          [](ProgramTest& test) { test.layouts["TFORM1"] = "garbage"; }, false},
-                      ConstructionFailure{
-                          "NoWindow", "Error creating window",
-                          [](ProgramTest& test) { test.backend.FailWindowCreation(true); }, true}),
+    ::testing::Values(
+        ConstructionFailure{"TopOfAnotherType", "Invalid data type for 'Top'",
+                            [](ProgramTest& test) {
+                              test.store.Put(kKey, "Top", settings::kRegDword,
+                                             std::string("\x2a\0\0\0", 4));
+                            },
+                            false},
+        ConstructionFailure{
+            "KeyNotCreated", "Failed to create key Osterlin",
+            [](ProgramTest& test) { test.registry.FailEvery("CreateKey", "Osterlin"); }, false},
+        ConstructionFailure{
+            "ProgramNotWritten", "Failed to set data for 'Program'",
+            [](ProgramTest& test) { test.registry.FailEvery("SetValue", "Program"); }, false},
+        ConstructionFailure{"NoLayout", "Layout TFORM1 not found",
+                            [](ProgramTest& test) { test.layouts.clear(); }, false},
+        ConstructionFailure{"DamagedLayout", "Layout TFORM1, line 1: expected 'object'",
+                            [](ProgramTest& test) { test.layouts["TFORM1"] = "garbage"; }, false},
+        ConstructionFailure{"NoWindow", "Error creating window",
+                            [](ProgramTest& test) { test.backend.FailWindowCreation(true); },
+                            true}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ProgramTest, FailedConstructionReleasesTheStore) {
@@ -259,7 +252,8 @@ TEST_F(ProgramTest, NoTimerIsReportedAndTheWindowWaitsForACloseRequest) {
 // The close fails once (a store write): reported, the window stays, the
 // store stays open, and the next tick repeats the whole close, writes first.
 TEST_F(ProgramTest, FailedCloseIsReportedAndRepeatedOnTheNextTick) {
-  backend.ScheduleAt(1500, [&] { registry.FailNext(settings::FaultRegistry::Call::SetValue); });
+  // The close's third registry call: CreateKey, OpenKey, then the SetValue of Top.
+  backend.ScheduleAt(1500, [&] { registry.FailAt(3, false); });
   EXPECT_EQ(RunProgram(), 0);
   ASSERT_EQ(backend.MessageBoxes().size(), 1u);
   EXPECT_EQ(backend.MessageBoxes()[0].text, "Failed to set data for 'Top'");
@@ -277,7 +271,7 @@ TEST_F(ProgramTest, FailedCloseIsReportedAndRepeatedOnTheNextTick) {
 // it; the repeat comes with the first tick after it is dismissed.
 TEST_F(ProgramTest, TicksWaitWhileTheReportOfAFailedCloseIsOpen) {
   backend.SetMessageBoxOpenMs(2500);
-  backend.ScheduleAt(1500, [&] { registry.FailNext(settings::FaultRegistry::Call::SetValue); });
+  backend.ScheduleAt(1500, [&] { registry.FailAt(3, false); });  // the SetValue of Top
   EXPECT_EQ(RunProgram(), 0);
   EXPECT_EQ(backend.MessageBoxes().size(), 1u);
   EXPECT_EQ(backend.MaxMessageBoxDepth(), 1);
@@ -290,8 +284,7 @@ TEST_F(ProgramTest, TicksWaitWhileTheReportOfAFailedCloseIsOpen) {
 // ends anyway, the store released without the position.
 TEST_F(ProgramTest, CloseThatKeepsFailingEndsTheRunAfterTheThirdReport) {
   backend.SetMessageBoxOpenMs(700);
-  backend.ScheduleAt(1500,
-                     [&] { registry.FailAlways(settings::FaultRegistry::Call::SetValue, "Top"); });
+  backend.ScheduleAt(1500, [&] { registry.FailEvery("SetValue", "Top"); });
   EXPECT_EQ(RunProgram(), 0);
   ASSERT_EQ(backend.MessageBoxes().size(), 3u);
   for (const auto& box : backend.MessageBoxes()) {

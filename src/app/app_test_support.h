@@ -13,8 +13,8 @@
 #include <string>
 
 #include "app/Unit1.h"
-#include "settings/fault_registry.h"
-#include "settings/memory_registry.h"
+#include "settings/testing/fault_registry.h"
+#include "settings/testing/memory_registry.h"
 #include "ui/headless/headless_backend.h"
 
 namespace apptest {

@@ -111,6 +111,10 @@ class FileOps {
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
   // Removes the name `path` (a link, not what it names; a read-only file too).
   virtual Status Delete(const std::string& path) = 0;
+  // Creates the folder `path` with permission bits `mode` (POSIX, less the
+  // creation mask; kDefaultMode for the system's default) in a folder that
+  // exists. Fails when anything at all is at `path`.
+  virtual Status CreateFolder(const std::string& path, int mode) = 0;
   // Calls `visit` with the name of each entry of the folder `folder` (not "."
   // or ".."), in no particular order, one at a time, so that a folder of any
   // size costs no memory.

@@ -85,6 +85,11 @@ Status FileOpsFilter::Delete(const std::string& path) {
   return status.Ok() ? inner_.Delete(path) : status;
 }
 
+Status FileOpsFilter::CreateFolder(const std::string& path, int mode) {
+  const Status status = Check("CreateFolder");
+  return status.Ok() ? inner_.CreateFolder(path, mode) : status;
+}
+
 Status FileOpsFilter::ListFolder(const std::string& folder,
                                  const std::function<void(const std::string& name)>& visit) {
   const Status status = Check("ListFolder");

@@ -28,6 +28,7 @@ class FileOpsFilter : public FileOps {
   Status CheckWritable(const std::string& path) override;
   Status Rename(const std::string& from, const std::string& to) override;
   Status Delete(const std::string& path) override;
+  Status CreateFolder(const std::string& path, int mode) override;
   Status ListFolder(const std::string& folder,
                     const std::function<void(const std::string& name)>& visit) override;
   Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override;

@@ -346,6 +346,11 @@ class PosixFileOps : public FileOps {
     return unlink(path.c_str()) == 0 ? Status() : LastError();
   }
 
+  Status CreateFolder(const std::string& path, int mode) override {
+    const mode_t bits = mode == kDefaultMode ? 0777 : static_cast<mode_t>(mode);
+    return mkdir(path.c_str(), bits) == 0 ? Status() : LastError();
+  }
+
   Status ListFolder(const std::string& folder,
                     const std::function<void(const std::string& name)>& visit) override {
     // Closed however the visits end, a failed allocation among them too.

@@ -28,6 +28,8 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr DWORD kHeldRetryMs = 3000;
 constexpr DWORD kHeldRetryStepMs = 50;
 
+}  // namespace
+
 std::string ErrorText(DWORD error) {
   char text[512];
   const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -39,6 +41,8 @@ std::string ErrorText(DWORD error) {
   }
   return result.empty() ? "error " + std::to_string(error) : result;
 }
+
+namespace {
 
 Status ErrorStatus(DWORD error) {
   switch (error) {
@@ -463,6 +467,12 @@ class Win32FileOps : public FileOps {
   }
 
   Status Delete(const std::string& path) override { return RemoveFile(path); }
+
+  // Default security: the folder's own, inherited from where it is made.
+  Status CreateFolder(const std::string& path, int /*mode*/) override {
+    const std::wstring wide = FullWidePath(path);
+    return !wide.empty() && CreateDirectoryW(wide.c_str(), nullptr) ? Status() : LastError();
+  }
 
   Status ListFolder(const std::string& folder,
                     const std::function<void(const std::string& name)>& visit) override {

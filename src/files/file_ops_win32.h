@@ -4,7 +4,12 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace files {
+
+// The system's words for `error` ("Access is denied"), without the period.
+std::string ErrorText(DWORD error);
 
 // STATUS_DELETE_PENDING: the file is deleted once its last handle closes,
 // and until then nobody may open it. CreateFile reports it as

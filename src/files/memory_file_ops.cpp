@@ -133,6 +133,11 @@ Status MemoryFileOps::Delete(const std::string& path) {
   return files_.erase(path) != 0 ? Status() : kNotFound;
 }
 
+Status MemoryFileOps::CreateFolder(const std::string& path, int /*mode*/) {
+  if (path.empty()) return kNotFound;
+  return Exists(path) || IsFolder(path) ? Status::IOError("file exists") : Status();
+}
+
 // The map is in order, so the files of one entry of the folder follow each
 // other: each entry is named once.
 Status MemoryFileOps::ListFolder(const std::string& folder,

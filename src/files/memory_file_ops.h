@@ -46,6 +46,9 @@ class MemoryFileOps : public FileOps {
   Status CheckWritable(const std::string& /*path*/) override { return Status(); }
   Status Rename(const std::string& from, const std::string& to) override;
   Status Delete(const std::string& path) override;
+  // Folders are not kept (a file may be made anywhere): making one changes
+  // nothing, and fails only where a file or a folder is already.
+  Status CreateFolder(const std::string& path, int mode) override;
   Status ListFolder(const std::string& folder,
                     const std::function<void(const std::string& name)>& visit) override;
   Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override;

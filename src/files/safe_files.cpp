@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/path.h"
+
 namespace files {
 namespace {
 
@@ -220,6 +222,24 @@ Status ReadWhole(FileOps& ops, const std::string& path, std::string* text,
   if (keepOpen == nullptr) return file->Close();
   *keepOpen = std::move(file);
   return status;
+}
+
+Status MakeDirs(FileOps& ops, const std::string& folder, int mode) {
+  FileInfo info;
+  Status status = ops.Inspect(folder, &info);
+  if (!status.Ok()) return Status::IOError(folder, "could not be looked at", status);
+  if (info.kind == FileInfo::Kind::kFolder) return Status();
+  if (info.kind != FileInfo::Kind::kMissing) return Status::IOError(folder, "is not a folder");
+  const std::string parent = FolderOf(folder);
+  if (parent == folder) return Status();  // the root: there, or nothing can be
+  status = MakeDirs(ops, parent, mode);
+  if (!status.Ok()) return status;
+  status = ops.CreateFolder(folder, mode);
+  if (status.Ok()) return status;
+  // Another program making the same folder at the same time is no failure.
+  const bool madeMeanwhile =
+      ops.Inspect(folder, &info).Ok() && info.kind == FileInfo::Kind::kFolder;
+  return madeMeanwhile ? Status() : Status::IOError(folder, "could not be created", status);
 }
 
 }  // namespace files

@@ -112,4 +112,10 @@ Status ReplaceWith(FileOps& ops, const Replacement::Plan& plan, const std::strin
 Status ReadWhole(FileOps& ops, const std::string& path, std::string* text,
                  std::unique_ptr<File>* keepOpen = nullptr);
 
+// Makes `folder` and every missing folder above it, parents first, each with
+// permission bits `mode`. A folder that is there already, or that another
+// program makes meanwhile, is fine; anything else in its place is not. The
+// root (and the start of a relative path) is taken to be there.
+Status MakeDirs(FileOps& ops, const std::string& folder, int mode);
+
 }  // namespace files

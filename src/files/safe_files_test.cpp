@@ -1,11 +1,19 @@
 // Crash-safe files on files in memory: every step of a replacement failing in
-// turn, and the bounded wait for a lock.
+// turn, and the bounded wait for a lock; folders made on the real files too.
 #include "files/safe_files.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+
 #include "files/fault_file_ops.h"
 #include "files/memory_file_ops.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace files {
 namespace {
@@ -90,6 +98,69 @@ TEST(LockWithin, WaitsThenGivesUpSayingHowLong) {
   held.reset();
   EXPECT_TRUE(LockWithin(ops, "/p/x.lock", 3000, &second).Ok());
   EXPECT_TRUE(ops.Locked("/p/x.lock"));
+}
+
+// Every missing folder is made, parents first, with the mode asked for; one
+// already there is fine, what stands in a folder's place is not.
+TEST(MakeDirs, MakesEveryMissingFolderOnTheRealFiles) {
+  namespace fs = std::filesystem;
+  const fs::path root =
+      fs::temp_directory_path() / ("osterlin-dirs-" + std::to_string(std::random_device()()));
+  fs::create_directories(root);
+  const std::string deepest = root.string() + "/a/b/c";
+  ASSERT_TRUE(MakeDirs(RealFileOps(), deepest, 0700).Ok());
+  EXPECT_TRUE(fs::is_directory(deepest));
+#ifndef _WIN32
+  for (const char* folder : {"/a", "/a/b", "/a/b/c"}) {
+    struct stat info;
+    ASSERT_EQ(stat((root.string() + folder).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
+  }
+#endif
+  EXPECT_TRUE(MakeDirs(RealFileOps(), deepest, 0700).Ok()) << "already there";
+  std::ofstream(root / "file") << "x";
+  EXPECT_EQ(MakeDirs(RealFileOps(), root.string() + "/file", 0700).Message(),
+            root.string() + "/file: is not a folder");
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
+
+// Another program that makes each folder just before this one does.
+class MakesFoldersFirst : public FileOpsFilter {
+ public:
+  explicit MakesFoldersFirst(MemoryFileOps& memory) : FileOpsFilter(memory), memory_(memory) {}
+  Status Check(const char* /*call*/) override { return Status(); }
+  Status CreateFolder(const std::string& path, int /*mode*/) override {
+    memory_.Put(path + "/theirs", "");
+    return Status::IOError("file exists");
+  }
+
+ private:
+  MemoryFileOps& memory_;
+};
+
+// Each call failing in turn fails the whole, naming the folder it met; a
+// folder made meanwhile by another program is as good as one made here.
+TEST(MakeDirs, FailuresNameTheFolder) {
+  MemoryFileOps memory;
+  FaultFileOps ops(memory);
+  ForEachFault(
+      ops, [] {},
+      [&](const std::string& fault) {
+        const Status status = MakeDirs(ops, "/p/a/b", 0700);
+        if (ops.Failed().empty()) {
+          EXPECT_TRUE(status.Ok()) << fault << ": " << status.Message();
+          return;
+        }
+        const std::string& message = status.Message();
+        const auto names = [&](const std::string& folder) {
+          return message.rfind(folder + ": could not be ", 0) == 0;
+        };
+        EXPECT_TRUE(names("/") || names("/p") || names("/p/a") || names("/p/a/b")) << message;
+        EXPECT_NE(message.find("(injected fault)"), std::string::npos) << fault << ": " << message;
+      });
+  MakesFoldersFirst racing(memory);
+  EXPECT_TRUE(MakeDirs(racing, "/q/a", 0700).Ok());
 }
 
 }  // namespace

@@ -7,51 +7,74 @@
 // once lose none of each other's changes. A file that cannot be parsed is
 // never written: the calls that would change it fail, and so do the reads
 // that would look into it.
+//
+// The file is only read when it is a regular one, changed under a lock file
+// that a stuck holder cannot keep forever, and replaced through a temp that
+// is synced and renamed over it (through a link, to the file it names), in
+// folders of the user's own (0700), all through the program's crash-safe
+// files on any FileOps.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "base/status.h"
+#include "files/file_ops.h"
 #include "settings/reg_file.h"
 #include "settings/registry.h"
-#include "settings/store_files.h"
 
 namespace settings {
 
 class FileRegistry : public Registry {
  public:
   // `path` gives the file's path at each call ("" when there is none).
-  FileRegistry(std::function<std::string()> path, StoreFiles& files);
+  FileRegistry(std::function<std::string()> path, files::FileOps& files);
 
-  bool CreateKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) override;
-  bool OpenKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) override;
-  bool SetValue(KeyHandle key, const std::string& name, std::uint32_t type,
-                const std::string& data) override;
-  QueryResult QueryValue(KeyHandle key, const std::string& name, std::uint32_t* type,
-                         std::uint32_t* size, std::string* data) override;
+  Status CreateKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) override;
+  Status OpenKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) override;
+  Status SetValue(KeyHandle key, const std::string& name, std::uint32_t type,
+                  const std::string& data) override;
+  Status QueryValue(KeyHandle key, const std::string& name, std::uint32_t* type,
+                    std::uint32_t* size, std::string* data) override;
   void CloseKey(KeyHandle key) override;
 
-  int OpenHandles() const { return static_cast<int>(handles_.size()); }
-
  private:
-  enum class Load { Ok, Missing, Unreadable };
+  // One version of the file: what tells its content apart (another id once
+  // the file is replaced or written; "" where the system cannot tell, which
+  // matches no version, not even itself) and, for a version read or written
+  // here, the file held open: while it is held, no other file can be given
+  // its identity (the system gives an inode number out again only once its
+  // file is gone), so an equal id means the same content.
+  struct FileVersion {
+    std::string id;
+    std::unique_ptr<files::File> held;
+
+    bool Same(const FileVersion& other) const { return !id.empty() && id == other.id; }
+  };
   // The file as last read or written here, and of which version.
   struct Snapshot {
     std::string path;
     FileVersion version;  // matches none while the snapshot may differ from the file
-    Load load = Load::Missing;
+    Status load;          // NotFound: no file, an empty one
     RegFile file;
+
+    // The file could not be read or parsed: it tells nothing.
+    bool Failed() const { return !load.Ok() && !load.NotFound(); }
   };
 
+  FileVersion VersionOf(const std::string& path);
+  Status Read(const std::string& path, std::string* text, FileVersion* version);
+  Status Replace(const std::string& path, const std::string& text, FileVersion* version);
   Snapshot& Current(const std::string& path);
   // `change` says whether it changed the file.
-  bool Change(const std::function<bool(RegFile&)>& change);
-  bool ChildPath(KeyHandle parent, const std::string& subkey, std::string* path) const;
+  Status Change(const std::function<bool(RegFile&)>& change);
+  Status ChildPath(KeyHandle parent, const std::string& subkey, std::string* path) const;
   KeyHandle NewHandle(const std::string& path);
 
   std::function<std::string()> path_;
-  StoreFiles& files_;
+  files::FileOps& files_;
   Snapshot snapshot_;
   std::map<KeyHandle, std::string> handles_;  // full paths, root included
   KeyHandle nextHandle_ = 0x100;

@@ -6,86 +6,93 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "files/fault_file_ops.h"
-#include "settings/memory_registry.h"
 #include "settings/reg_ini_file.h"
-#include "settings/registry_contract.h"
+#include "settings/testing/fault_registry.h"
+#include "settings/testing/memory_registry.h"
+#include "settings/testing/registry_contract.h"
 
 namespace settings {
 namespace {
 
 const char kPath[] = "/home/u/.config/osterlin/user.reg";
+const char kLockPath[] = "/home/u/.config/osterlin/user.reg.lock";
 
-// The store's files in memory, with a log of the calls made on them and
-// failures injected into any of them.
-class LoggedFiles : public StoreFiles {
+// A lock taken here, whose release is logged, as "Unlock".
+class LoggedLock : public files::FileLock {
  public:
-  enum class Op { Read, MakeDirectories, Lock, Replace };
-
-  explicit LoggedFiles(StoreFiles& inner) : inner_(inner) {}
-
-  ReadResult Read(const std::string& path, std::string* text, FileVersion* version) override {
-    log.push_back("Read");
-    if (Fails(Op::Read)) return ReadResult::Failed;
-    return inner_.Read(path, text, version);
+  LoggedLock(std::unique_ptr<files::FileLock> inner, std::vector<std::string>& log, bool& held)
+      : inner_(std::move(inner)), log_(log), held_(held) {
+    held_ = true;
   }
-  FileVersion Version(const std::string& path) override {
-    log.push_back("Version");
-    return inner_.Version(path);
+  ~LoggedLock() override {
+    inner_.reset();
+    held_ = false;
+    log_.push_back("Unlock");
   }
-  bool MakeDirectories(const std::string& dir) override {
-    log.push_back("MakeDirectories " + dir);
-    return !Fails(Op::MakeDirectories) && inner_.MakeDirectories(dir);
-  }
-  bool Lock(const std::string& path, int* lock) override {
-    log.push_back("Lock " + path);
-    if (Fails(Op::Lock)) return false;
-    EXPECT_FALSE(locked) << "the lock is never taken twice";
-    if (!inner_.Lock(path, lock)) return false;
-    locked = true;
-    held_ = *lock;
-    return true;
-  }
-  void Unlock(int lock) override {
-    log.push_back("Unlock");
-    EXPECT_EQ(lock, held_);
-    locked = false;
-    inner_.Unlock(lock);
-  }
-  bool Replace(const std::string& path, const std::string& text, FileVersion* version) override {
-    log.push_back("Replace");
-    EXPECT_TRUE(locked) << "a file is only replaced under the lock";
-    return !Fails(Op::Replace) && inner_.Replace(path, text, version);
-  }
-  int Count(const std::string& call) const {
-    return static_cast<int>(std::count(log.begin(), log.end(), call));
-  }
-
-  // Fails every call of `op` from its `first`-th on (1 is the next one).
-  void FailFrom(Op op, int first = 1) { failFrom[op] = calls[op] + first; }
-
-  std::vector<std::string> log;
-  bool locked = false;
 
  private:
-  bool Fails(Op op) {
-    int call = ++calls[op];
-    auto from = failFrom.find(op);
-    return from != failFrom.end() && call >= from->second;
+  std::unique_ptr<files::FileLock> inner_;
+  std::vector<std::string>& log_;
+  bool& held_;
+};
+
+// The files in memory, with a log of the calls made on them by name
+// ("Inspect", "Read", "Replace"; with its path for a call that opens, locks
+// or makes a folder: "TryLock <path>") and failures injected into any of
+// them.
+class LoggedFiles : public files::FaultFileOps {
+ public:
+  using FaultFileOps::FaultFileOps;
+
+  Status Check(const char* call) override {
+    log.push_back(call);
+    if (log.back() == "Replace") {
+      EXPECT_TRUE(locked) << "a file is only replaced under the lock";
+    }
+    return FaultFileOps::Check(call);
   }
-  StoreFiles& inner_;
-  int held_ = 0;
-  std::map<Op, int> calls;
-  std::map<Op, int> failFrom;
+  Status OpenForReading(const std::string& path, std::unique_ptr<files::File>* file) override {
+    return Named(FaultFileOps::OpenForReading(path, file), path);
+  }
+  Status CreateFolder(const std::string& path, int mode) override {
+    return Named(FaultFileOps::CreateFolder(path, mode), path);
+  }
+  Status TryLock(const std::string& path, std::unique_ptr<files::FileLock>* lock) override {
+    EXPECT_FALSE(locked) << "the lock is never taken twice";
+    const Status status = Named(FaultFileOps::TryLock(path, lock), path);
+    if (status.Ok()) *lock = std::make_unique<LoggedLock>(std::move(*lock), log, locked);
+    return status;
+  }
+
+  int Count(const std::string& line) const {
+    return static_cast<int>(std::count(log.begin(), log.end(), line));
+  }
+  // The reads of the store's file: its opens, but for the one after each
+  // replace, which holds the file just written.
+  int Reads() const { return Count(std::string("OpenForReading ") + kPath) - Count("Replace"); }
+
+  std::vector<std::string> log;
+  bool locked = false;  // by a lock taken here
+
+ private:
+  // The call's line, logged by Check(), with the path it names.
+  Status Named(Status status, const std::string& path) {
+    log.back() += " " + path;
+    return status;
+  }
 };
 
 struct Store {
   files::MemoryFileOps memory;
-  MemoryStoreFiles storeFiles{memory};
-  LoggedFiles files{storeFiles};
-  FileRegistry registry{[] { return std::string(kPath); }, files};
+  LoggedFiles files{memory};
+  FileRegistry fileRegistry{[] { return std::string(kPath); }, files};
+  // The calls go through this, which counts the keys left open.
+  FaultRegistry registry{fileRegistry};
 
   std::string Text() const { return memory.Get(kPath); }
 };
@@ -109,11 +116,22 @@ TEST(FileRegistry, ProgramRunWritesPlainRegedit4UnderTheLock) {
             "\"Program\"=\"/opt/osterlin/Osterlin\"\r\n"
             "\"Top\"=\"330\"\r\n"
             "\"Left\"=\"-8\"\r\n");
-  // The first change: the folder, the lock, a read and the replace.
-  EXPECT_EQ(std::vector<std::string>(store.files.log.begin(), store.files.log.begin() + 5),
-            (std::vector<std::string>{"MakeDirectories /home/u/.config/osterlin",
-                                      "Lock /home/u/.config/osterlin/user.reg.lock", "Read",
-                                      "Replace", "Unlock"}));
+  // The first change: every missing folder, parents first, the lock, a read
+  // (of no file yet) and the replace, then the file written held open, and
+  // the lock let go.
+  std::vector<std::string> steps;
+  for (const std::string& line : store.files.log) {
+    for (const char* step : {"CreateFolder", "TryLock", "OpenForReading", "Replace", "Unlock"})
+      if (line.rfind(step, 0) == 0) steps.push_back(line);
+    if (line == "Unlock") break;
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{
+                       "CreateFolder /home", "CreateFolder /home/u", "CreateFolder /home/u/.config",
+                       "CreateFolder /home/u/.config/osterlin",
+                       "TryLock /home/u/.config/osterlin/user.reg.lock",
+                       "OpenForReading /home/u/.config/osterlin/user.reg", "Replace",
+                       "OpenForReading /home/u/.config/osterlin/user.reg", "Unlock"}));
+  EXPECT_FALSE(store.files.locked);
 }
 
 // A run of the program reads the file once, however many calls it makes
@@ -131,7 +149,7 @@ TEST(FileRegistry, ReadsTheFileOncePerRun) {
     return std::to_string(oldTop) + "," + std::to_string(oldLeft);
   };
   EXPECT_EQ(run(330, 302), "40,60");
-  EXPECT_EQ(store.files.Count("Read"), 1);
+  EXPECT_EQ(store.files.Reads(), 1);
   EXPECT_EQ(store.files.Count("Replace"), 5);  // two keys and three values
   // The next run, as another process: a registry of its own.
   store.files.log.clear();
@@ -142,7 +160,7 @@ TEST(FileRegistry, ReadsTheFileOncePerRun) {
   EXPECT_EQ(settings.ReadInteger(SettingsSection, "Left", 60), 302);
   settings.WriteInteger(SettingsSection, "Top", 330);
   settings.WriteInteger(SettingsSection, "Left", 300);
-  EXPECT_EQ(store.files.Count("Read"), 1);
+  EXPECT_EQ(store.files.Reads(), 1);
   EXPECT_EQ(store.files.Count("Replace"), 1);
   EXPECT_NE(store.Text().find("\"Left\"=\"300\""), std::string::npos);
 }
@@ -157,10 +175,10 @@ TEST(FileRegistry, SeesWhatOtherProgramsChanged) {
   settings.WriteInteger(SettingsSection, "Top", 1);
   EXPECT_EQ(second.ReadInteger(SettingsSection, "Top", 40), 1);
   second.WriteInteger(SettingsSection, "Left", 2);
-  const int reads = store.files.Count("Read");
+  const int reads = store.files.Reads();
   EXPECT_EQ(settings.ReadInteger(SettingsSection, "Left", 60), 2);
   EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 1);
-  EXPECT_EQ(store.files.Count("Read"), reads + 1) << "read again once";
+  EXPECT_EQ(store.files.Reads(), reads + 1) << "read again once";
   settings.WriteInteger(SettingsSection, "Top", 3);
   EXPECT_EQ(second.ReadInteger(SettingsSection, "Left", 60), 2) << "lost by the later change";
   EXPECT_EQ(second.ReadInteger(SettingsSection, "Top", 40), 3);
@@ -204,30 +222,34 @@ TEST(FileRegistry, KeepsTypesOfValuesItDidNotWrite) {
 
 struct FaultCase {
   const char* what;
-  LoggedFiles::Op op;
-  int from;                // the call of `op` that fails first
+  const char* call;        // the file operation that fails from then on
+  bool stored;             // the file holds Top = 330; else another program removed it
   const char* writeError;  // what WriteInteger raises
-  const char* readError;   // what ReadInteger raises ("": it reads 330)
+  const char* readError;   // what ReadInteger raises ("": it reads what is stored)
 };
 
 TEST(FileRegistry, FailuresLeaveTheFileAsItWas) {
   const std::string before =
       "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin]\n\"Top\"=\"330\"\n";
-  using Op = LoggedFiles::Op;
   const FaultCase cases[] = {
-      {"folder cannot be made", Op::MakeDirectories, 1, "Failed to create key Osterlin", ""},
-      {"lock cannot be taken", Op::Lock, 1, "Failed to create key Osterlin", ""},
-      {"file cannot be read", Op::Read, 1, "Failed to create key Osterlin",
+      {"folder cannot be made", "CreateFolder", false, "Failed to create key Osterlin", ""},
+      {"lock cannot be taken", "TryLock", true, "Failed to create key Osterlin", ""},
+      {"file cannot be read", "Read", true, "Failed to create key Osterlin",
        "Failed to get data for 'Top'"},
-      {"file cannot be replaced", Op::Replace, 1, "Failed to set data for 'Top'", ""},
+      {"file cannot be replaced", "Replace", true, "Failed to set data for 'Top'", ""},
   };
   for (const FaultCase& c : cases) {
     Store store;
     store.memory.Put(kPath, before);
     TRegIniFile settings(SettingsKeyPath, store.registry);
-    // Written again by another program, the same bytes: read again at the next call.
-    store.memory.Put(kPath, before);
-    store.files.FailFrom(c.op, c.from);
+    // Written again by another program, the same bytes, or removed with its
+    // folder: read again at the next call.
+    if (c.stored) {
+      store.memory.Put(kPath, before);
+    } else {
+      store.memory.Delete(kPath);
+    }
+    store.files.AnswerEvery(c.call, Status::IOError("refused"));
     try {
       settings.WriteInteger(SettingsSection, "Top", 12);
       ADD_FAILURE() << c.what << ": no error";
@@ -236,14 +258,57 @@ TEST(FileRegistry, FailuresLeaveTheFileAsItWas) {
     }
     std::string readError;
     try {
-      EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 330) << c.what;
+      EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), c.stored ? 330 : 40) << c.what;
     } catch (const ERegistryException& error) {
       readError = error.Message();
     }
     EXPECT_EQ(readError, c.readError) << c.what;
-    EXPECT_EQ(store.Text(), before) << c.what;
+    EXPECT_EQ(store.Text(), c.stored ? before : "") << c.what;
     EXPECT_FALSE(store.files.locked) << c.what;
     EXPECT_EQ(store.registry.OpenHandles(), 1) << c.what;
+  }
+}
+
+// Each failure is described where it happens, naming the file and the step,
+// with the code that tells a busy or damaged store from a missing value.
+TEST(FileRegistry, FailuresSayWhatFailedWhere) {
+  const std::string stored =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tarnwick\\Osterlin]\n\"Top\"=\"330\"\n";
+  const std::string file = kPath;
+  struct Case {
+    const char* what;
+    std::string text;  // the store's file ("": none)
+    const char* call;  // the file operation refused ("": none)
+    bool otherHoldsTheLock;
+    Status::Code code;  // of the failed SetValue
+    std::string message;
+  };
+  const Case cases[] = {
+      {"damaged", "REGEDIT4\n[HKEY_CURRENT_USER\n", "", false, Status::Code::kCorruption,
+       file + ": could not be parsed (line 2: section without ']')"},
+      {"unreadable", stored, "Read", false, Status::Code::kIOError,
+       file + ": could not be read (refused)"},
+      {"no folder", "", "CreateFolder", false, Status::Code::kIOError,
+       "/home: could not be created (refused)"},
+      {"lock held", stored, "", true, Status::Code::kBusy,
+       std::string(kLockPath) +
+           ": could not be locked (held by another program; gave up after 5 s)"},
+      {"not replaced", stored, "Replace", false, Status::Code::kIOError,
+       file + ": could not be replaced (refused)"},
+  };
+  for (const Case& c : cases) {
+    Store store;
+    if (!c.text.empty()) store.memory.Put(kPath, c.text);
+    std::unique_ptr<files::FileLock> other;
+    if (c.otherHoldsTheLock) {
+      ASSERT_TRUE(store.memory.TryLock(kLockPath, &other).Ok());
+    }
+    if (*c.call != '\0') store.files.AnswerEvery(c.call, Status::IOError("refused"));
+    KeyHandle root = 0;
+    ASSERT_TRUE(store.fileRegistry.OpenKey(kCurrentUser, "", &root).Ok()) << c.what;
+    const Status set = store.fileRegistry.SetValue(root, "Top", kRegSz, "1");
+    EXPECT_EQ(set.code(), c.code) << c.what;
+    EXPECT_EQ(set.Message(), c.message) << c.what;
   }
 }
 
@@ -300,9 +365,9 @@ TEST(FileRegistry, RefusesNamesTheFileCannotKeep) {
       EXPECT_EQ(error.Message(), c.second);
     }
   }
-  std::string error;
   RegFile file;
-  EXPECT_TRUE(file.Parse(store.Text(), &error)) << error;
+  const Status parsed = file.Parse(store.Text());
+  EXPECT_TRUE(parsed.Ok()) << parsed.Message();
 }
 
 // Where the file system cannot lock at all (NFS without its lock daemon),
@@ -311,9 +376,8 @@ TEST(FileRegistry, RefusesNamesTheFileCannotKeep) {
 TEST(FileRegistry, WorksWhereTheFileSystemCannotLock) {
   files::MemoryFileOps memory;
   files::FaultFileOps noLocks(memory);
-  noLocks.AnswerEvery("TryLock", files::Status::Unsupported("No locks available"));
-  MemoryStoreFiles storeFiles(noLocks);
-  FileRegistry registry([] { return std::string(kPath); }, storeFiles);
+  noLocks.AnswerEvery("TryLock", Status::Unsupported("No locks available"));
+  FileRegistry registry([] { return std::string(kPath); }, noLocks);
   RunAsTheProgram(registry, "/opt/osterlin/Osterlin");
   TRegIniFile settings(SettingsKeyPath, registry);
   EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 330);
@@ -323,12 +387,11 @@ TEST(FileRegistry, WorksWhereTheFileSystemCannotLock) {
 
 TEST(FileRegistry, NoFolderMeansNoStore) {
   files::MemoryFileOps memory;
-  MemoryStoreFiles storeFiles(memory);
-  LoggedFiles files(storeFiles);
+  files::FaultFileOps files(memory);
   FileRegistry registry([] { return std::string(); }, files);
   TRegIniFile settings(SettingsKeyPath, registry);
   EXPECT_THROW(settings.WriteInteger(SettingsSection, "Top", 1), ERegistryException);
-  EXPECT_TRUE(files.log.empty()) << "not a file touched";
+  EXPECT_EQ(files.Calls(), 0) << "not a file touched";
 }
 
 }  // namespace

@@ -209,13 +209,10 @@ std::vector<std::string> RegFile::FormatValue(const std::string& name, const Val
   return FormatHex(line + HexPrefix(value.type), value.data);
 }
 
-bool RegFile::Parse(const std::string& text, std::string* error) {
+Status RegFile::Parse(const std::string& text) {
   *this = RegFile();
-  if (text.empty()) return true;
-  if (text.find('\0') != std::string::npos) {
-    *error = "zero byte in the file";
-    return false;
-  }
+  if (text.empty()) return Status();
+  if (text.find('\0') != std::string::npos) return Status::Corruption("zero byte in the file");
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
@@ -228,29 +225,22 @@ bool RegFile::Parse(const std::string& text, std::string* error) {
     } else if (lines.empty()) {
       newline_ = "\n";
     }
-    if (line.find('\r') != std::string::npos) {
-      *error = "line " + std::to_string(lines.size() + 1) + ": stray carriage return";
-      return false;
-    }
+    if (line.find('\r') != std::string::npos)
+      return Status::Corruption("line " + std::to_string(lines.size() + 1) +
+                                ": stray carriage return");
     lines.push_back(line);
     start = end + 1;
   }
-  if (TrimRight(lines[0]) != kHeader) {
-    *error = "line 1: not REGEDIT4";
-    return false;
-  }
-  return ParseLines(lines, error);
+  if (TrimRight(lines[0]) != kHeader) return Status::Corruption("line 1: not REGEDIT4");
+  return ParseLines(lines);
 }
 
-bool RegFile::ParseLines(const std::vector<std::string>& lines, std::string* error) {
+Status RegFile::ParseLines(const std::vector<std::string>& lines) {
   for (size_t i = 1; i < lines.size(); ++i) {
     const char* why = ParseLine(lines, &i);
-    if (why != nullptr) {
-      *error = "line " + std::to_string(i + 1) + ": " + why;
-      return false;
-    }
+    if (why != nullptr) return Status::Corruption("line " + std::to_string(i + 1) + ": " + why);
   }
-  return true;
+  return Status();
 }
 
 // One line, or one value continued over several: null when it is kept,
@@ -394,25 +384,6 @@ void RegFile::Set(const std::string& path, const std::string& name, const Value&
   entry.name = name;
   entry.value = value;
   entries.insert(after.base(), entry);
-}
-
-std::vector<std::string> RegFile::SectionPaths() const {
-  std::vector<std::string> paths;
-  for (const Section& section : sections_) paths.push_back(section.path);
-  return paths;
-}
-
-std::vector<std::string> RegFile::ValueNames(const std::string& path) const {
-  std::vector<std::string> names;
-  for (const Section& section : sections_) {
-    if (!EqualNoCase(section.path, path)) continue;
-    for (const Entry& entry : section.entries) {
-      const auto same = [&](const std::string& name) { return EqualNoCase(name, entry.name); };
-      if (entry.isValue && std::none_of(names.begin(), names.end(), same))
-        names.push_back(entry.name);
-    }
-  }
-  return names;
 }
 
 }  // namespace settings

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
+
 namespace settings {
 
 class RegFile {
@@ -18,9 +20,9 @@ class RegFile {
     std::string data;
     bool operator==(const Value& other) const { return type == other.type && data == other.data; }
   };
-  // Parses `text`; false (with a reason naming the line) when it is no
+  // Parses `text`; Corruption, with a reason naming the line, when it is no
   // REGEDIT4 text this store can keep. Empty text is an empty file.
-  bool Parse(const std::string& text, std::string* error);
+  Status Parse(const std::string& text);
   // The text: kept lines as they were, set values in regedit's own form.
   std::string Write() const;
 
@@ -32,12 +34,6 @@ class RegFile {
   const Value* Find(const std::string& path, const std::string& name) const;
   void Set(const std::string& path, const std::string& name, const Value& value);
 
-  // The paths of the file's sections in its order (a key named by two
-  // sections comes twice), and the names of one key's values, each once, as
-  // first spelled, in the order they first appear.
-  std::vector<std::string> SectionPaths() const;
-  std::vector<std::string> ValueNames(const std::string& path) const;
-
   // Whether a key or value name can be written at all (no CR, LF or zero).
   static bool WritableName(const std::string& name);
   // One value in regedit's form: "name"="text", dword:, hex:, hex(N):, with
@@ -45,6 +41,10 @@ class RegFile {
   static std::vector<std::string> FormatValue(const std::string& name, const Value& value);
 
  private:
+  // What the tests read of a file beyond what the store asks of it
+  // (settings/testing/reg_tree.h).
+  friend struct RegFileContents;
+
   struct Entry {
     bool isValue = false;
     std::string name;
@@ -60,7 +60,7 @@ class RegFile {
   Section* LastSection(const std::string& path);
   bool EndsWithBlankLine() const;
   const Entry* FindEntry(const std::string& path, const std::string& name) const;
-  bool ParseLines(const std::vector<std::string>& lines, std::string* error);
+  Status ParseLines(const std::vector<std::string>& lines);
   // Parsers of one line and of what it holds: null when it is kept,
   // otherwise why it cannot be.
   const char* ParseLine(const std::vector<std::string>& lines, size_t* i);

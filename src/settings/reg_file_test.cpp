@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/reg_tree.h"
+#include "settings/testing/reg_tree.h"
 
 namespace settings {
 namespace {
@@ -16,8 +16,8 @@ std::string Sz(const std::string& text) { return text + '\0'; }
 
 RegFile Parsed(const std::string& text) {
   RegFile file;
-  std::string error;
-  EXPECT_TRUE(file.Parse(text, &error)) << error << "\n" << text;
+  const Status parsed = file.Parse(text);
+  EXPECT_TRUE(parsed.Ok()) << parsed.Message() << "\n" << text;
   return file;
 }
 
@@ -221,9 +221,10 @@ TEST(RegFile, RefusesTextItCannotKeep) {
   };
   for (const auto& c : cases) {
     RegFile file;
-    std::string error;
-    EXPECT_FALSE(file.Parse(c.second, &error)) << c.second;
-    EXPECT_NE(error.find(c.first), std::string::npos) << error << " for\n" << c.second;
+    const Status parsed = file.Parse(c.second);
+    EXPECT_EQ(parsed.code(), Status::Code::kCorruption) << c.second;
+    EXPECT_NE(parsed.Message().find(c.first), std::string::npos) << parsed.Message() << " for\n"
+                                                                 << c.second;
   }
 }
 

@@ -14,7 +14,6 @@ SettingsSectionName::operator const std::string&() const {
 namespace {
 
 using settings::KeyHandle;
-using settings::QueryResult;
 using settings::Registry;
 
 // Closes a key when the operation that opened it ends, also by an exception.
@@ -43,7 +42,7 @@ TRegIniFile::TRegIniFile(const std::string& keyPath, Registry& registry) : regis
   std::string subkey;
   ResolvePath(keyPath, &base, &subkey);
   KeyHandle key = 0;
-  if (registry_.CreateKey(base, subkey, &key)) key_ = key;
+  if (registry_.CreateKey(base, subkey, &key).Ok()) key_ = key;
 }
 
 TRegIniFile::~TRegIniFile() {
@@ -68,15 +67,15 @@ void TRegIniFile::WriteString(const std::string& section, const std::string& nam
   std::string subkey;
   ResolvePath(section, &base, &subkey);
   KeyHandle created = 0;
-  if (!registry_.CreateKey(base, subkey, &created))
+  if (!registry_.CreateKey(base, subkey, &created).Ok())
     throw ERegistryException("Failed to create key " + section);
   registry_.CloseKey(created);
 
   KeyHandle key = 0;
-  if (!registry_.OpenKey(base, subkey, &key)) return;
+  if (!registry_.OpenKey(base, subkey, &key).Ok()) return;
   KeyCloser closer(registry_, key);
   // A REG_SZ carries its zero byte.
-  if (!registry_.SetValue(key, name, settings::kRegSz, value + '\0'))
+  if (!registry_.SetValue(key, name, settings::kRegSz, value + '\0').Ok())
     throw ERegistryException("Failed to set data for '" + name + "'");
 }
 
@@ -86,7 +85,7 @@ int TRegIniFile::ReadInteger(const std::string& section, const std::string& name
   std::string subkey;
   ResolvePath(section, &base, &subkey);
   KeyHandle key = 0;
-  if (!registry_.OpenKey(base, subkey, &key)) return defaultValue;
+  if (!registry_.OpenKey(base, subkey, &key).Ok()) return defaultValue;
   KeyCloser closer(registry_, key);
   std::optional<std::int32_t> number = settings::ParseStoredInteger(ReadText(key, name));
   return number ? *number : defaultValue;
@@ -98,13 +97,12 @@ std::string TRegIniFile::ReadText(KeyHandle key, const std::string& name) {
   std::uint32_t size = 0;
   // An absent value reads as empty; a query that fails otherwise is a read
   // that failed.
-  QueryResult info = registry_.QueryValue(key, name, &type, &size, nullptr);
-  if (info == QueryResult::NotFound) return "";
-  if (info == QueryResult::Failed)
-    throw ERegistryException("Failed to get data for '" + name + "'");
+  const Status info = registry_.QueryValue(key, name, &type, &size, nullptr);
+  if (info.NotFound()) return "";
+  if (!info.Ok()) throw ERegistryException("Failed to get data for '" + name + "'");
   if (size == 0) return "";
   std::string data;
-  if (registry_.QueryValue(key, name, &type, &size, &data) != QueryResult::Ok)
+  if (!registry_.QueryValue(key, name, &type, &size, &data).Ok())
     throw ERegistryException("Failed to get data for '" + name + "'");
   // REG_EXPAND_SZ is taken as stored: nothing in it is expanded.
   if (type != settings::kRegSz && type != settings::kRegExpandSz)

@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/fault_registry.h"
-#include "settings/memory_registry.h"
-#include "settings/registry_contract.h"
+#include "settings/testing/fault_registry.h"
+#include "settings/testing/memory_registry.h"
+#include "settings/testing/registry_contract.h"
 
 namespace settings {
 namespace {
 
-using Call = FaultRegistry::Call;
 using Log = std::vector<std::string>;
 
 const char kKey[] = "Software\\Tarnwick";
@@ -161,7 +160,7 @@ TEST(RegIniFile, ReadIntegerNeverCreatesAndFallsBackToTheDefault) {
 
 struct FailureCase {
   const char* what;
-  Call call;
+  const char* call;  // the registry call that fails, by name
   const char* target;
   const char* error;  // "" for none
   int result;         // ReadInteger's result when it raises nothing
@@ -171,7 +170,7 @@ struct FailureCase {
 struct FailingStore {
   explicit FailingStore(const FailureCase& c) {
     store.Put(kSection, "Top", kRegSz, Sz("330"));
-    registry.FailAlways(c.call, c.target);
+    registry.FailEvery(c.call, c.target);
   }
 
   MemoryRegistry store;
@@ -181,10 +180,9 @@ struct FailingStore {
 
 TEST(RegIniFile, ReadIntegerFailures) {
   const FailureCase cases[] = {
-      {"section cannot be opened", Call::OpenKey, "Osterlin", "", 40},
-      {"type and size cannot be queried", Call::QueryValue, "Top", "Failed to get data for 'Top'",
-       0},
-      {"data cannot be read", Call::QueryData, "Top", "Failed to get data for 'Top'", 0},
+      {"section cannot be opened", "OpenKey", "Osterlin", "", 40},
+      {"type and size cannot be queried", "QueryValue", "Top", "Failed to get data for 'Top'", 0},
+      {"data cannot be read", "QueryData", "Top", "Failed to get data for 'Top'", 0},
   };
   for (const FailureCase& c : cases) {
     FailingStore f(c);
@@ -197,17 +195,16 @@ TEST(RegIniFile, ReadIntegerFailures) {
     }
     EXPECT_EQ(f.registry.OpenHandles(), 1) << c.what;
     // The failure is not remembered: the next read works.
-    f.registry.ClearFailures();
+    f.registry.FailEvery("");
     EXPECT_EQ(f.settings.ReadInteger(SettingsSection, "Top", 40), 330) << c.what;
   }
 }
 
 TEST(RegIniFile, WriteFailures) {
   const FailureCase cases[] = {
-      {"section cannot be created", Call::CreateKey, "Osterlin", "Failed to create key Osterlin",
-       0},
-      {"section cannot be opened", Call::OpenKey, "Osterlin", "", 0},
-      {"value cannot be set", Call::SetValue, "Top", "Failed to set data for 'Top'", 0},
+      {"section cannot be created", "CreateKey", "Osterlin", "Failed to create key Osterlin", 0},
+      {"section cannot be opened", "OpenKey", "Osterlin", "", 0},
+      {"value cannot be set", "SetValue", "Top", "Failed to set data for 'Top'", 0},
   };
   for (const FailureCase& c : cases) {
     FailingStore f(c);
@@ -218,7 +215,7 @@ TEST(RegIniFile, WriteFailures) {
     EXPECT_EQ(f.store.Get(kSection, "Top")->data, Sz("330")) << c.what;
     EXPECT_EQ(f.registry.OpenHandles(), 1) << c.what << ": the section key is closed";
     // The store stays usable: the write is repeated once the registry works.
-    f.registry.ClearFailures();
+    f.registry.FailEvery("");
     f.settings.WriteInteger(SettingsSection, "Top", 12);
     EXPECT_EQ(f.store.Get(kSection, "Top")->data, Sz("12")) << c.what;
   }
@@ -228,7 +225,7 @@ TEST(RegIniFile, ErrorsAreOfTheProgramsExceptionFamily) {
   MemoryRegistry store;
   FaultRegistry registry(store);
   TRegIniFile settings(SettingsKeyPath, registry);
-  registry.FailAlways(Call::SetValue);
+  registry.FailEvery("SetValue");
   try {
     settings.WriteInteger(SettingsSection, "Left", 1);
     FAIL() << "no exception";
@@ -241,7 +238,7 @@ TEST(RegIniFile, ErrorsAreOfTheProgramsExceptionFamily) {
 TEST(RegIniFile, WithoutItsKeyTheSectionLivesUnderTheRoot) {
   MemoryRegistry store;
   FaultRegistry registry(store);
-  registry.FailAlways(Call::CreateKey, "Software\\Tarnwick");
+  registry.FailEvery("CreateKey", "Software\\Tarnwick");
   {
     TRegIniFile settings(SettingsKeyPath, registry);
     EXPECT_EQ(registry.OpenHandles(), 0);
@@ -271,7 +268,7 @@ TEST(RegIniFile, KeyPathRule) {
   EXPECT_TRUE(store.Get("Software\\Tarnwick\\Sub\\Section", "B"));
   EXPECT_FALSE(store.HasKey("Software\\Tarnwick\\Elsewhere"));
 
-  registry.FailNext(Call::CreateKey);
+  registry.FailAt(1, false);  // the CreateKey that the write begins with
   EXPECT_EQ(ErrorOf([&] { settings.WriteString("\\Elsewhere", "A", "1"); }),
             "Failed to create key \\Elsewhere")
       << "the section is named as passed";

@@ -2,13 +2,15 @@
 // counterparts (RegCreateKeyExA, RegOpenKeyExA, RegSetValueExA,
 // RegQueryValueExA, RegCloseKey). Backends: the real Win32 registry
 // (registry_win32.cpp) and the program's own REGEDIT4 file (registry_posix.cpp;
-// in memory for tests, memory_registry.h). Tests fail any call and log them
-// through a wrapper over either (fault_registry.h); every registry passes
-// the same contract (registry_contract_test.cpp).
+// in memory for tests, testing/memory_registry.h). Tests fail any call and
+// log them through a wrapper over either (testing/fault_registry.h); every
+// registry passes the same contract (testing/registry_contract_test.cpp).
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "base/status.h"
 
 namespace settings {
 
@@ -28,24 +30,26 @@ enum ValueType : std::uint32_t {
   kRegQword = 11,
 };
 
-enum class QueryResult { Ok, NotFound, Failed };
-
+// Every call returns its Status, in the system's words; none throws (but
+// for a failed allocation).
 class Registry {
  public:
   virtual ~Registry() = default;
   // Opens `subkey` under `parent`, creating it (non-volatile, all access) when
-  // absent. False on failure.
-  virtual bool CreateKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) = 0;
-  // Opens an existing `subkey` under `parent` with all access.
-  virtual bool OpenKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) = 0;
+  // absent.
+  virtual Status CreateKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) = 0;
+  // Opens an existing `subkey` under `parent` with all access; NotFound when
+  // there is none.
+  virtual Status OpenKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) = 0;
   // Sets a value; `data` is the exact bytes (a REG_SZ carries its zero byte).
-  virtual bool SetValue(KeyHandle key, const std::string& name, std::uint32_t type,
-                        const std::string& data) = 0;
+  virtual Status SetValue(KeyHandle key, const std::string& name, std::uint32_t type,
+                          const std::string& data) = 0;
   // With `data` null: only the type and size. Otherwise the data as well; then
   // `*size`, when given, is the room the caller has (as Win32's buffer size)
-  // and data that no longer fits fails the call.
-  virtual QueryResult QueryValue(KeyHandle key, const std::string& name, std::uint32_t* type,
-                                 std::uint32_t* size, std::string* data) = 0;
+  // and data that no longer fits fails the call. NotFound when there is no
+  // such value.
+  virtual Status QueryValue(KeyHandle key, const std::string& name, std::uint32_t* type,
+                            std::uint32_t* size, std::string* data) = 0;
   virtual void CloseKey(KeyHandle key) = 0;
 };
 

@@ -2,7 +2,11 @@
 // keys, no class, default security, no flushing.
 #include <windows.h>
 
+#include <string>
+#include <utility>
+
 #include "base/no_destructor.h"
+#include "files/file_ops_win32.h"
 #include "settings/registry_backend.h"
 
 namespace settings {
@@ -14,35 +18,42 @@ HKEY ToHkey(KeyHandle key) {
   return reinterpret_cast<HKEY>(key);
 }
 
+// A call's result in the system's words; NotFound for a key or value that
+// is not there.
+Status StatusOf(LONG error) {
+  if (error == ERROR_SUCCESS) return Status();
+  std::string text = files::ErrorText(static_cast<DWORD>(error));
+  if (error == ERROR_FILE_NOT_FOUND) return Status::NotFound(std::move(text));
+  return Status::IOError(std::move(text));
+}
+
 class Win32Registry : public Registry {
  public:
-  bool CreateKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) override {
+  Status CreateKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) override {
     HKEY result = nullptr;
-    LONG status =
+    const LONG status =
         RegCreateKeyExA(ToHkey(parent), subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_ALL_ACCESS, nullptr, &result, nullptr);
-    if (status != ERROR_SUCCESS) return false;
-    *key = reinterpret_cast<KeyHandle>(result);
-    return true;
+    if (status == ERROR_SUCCESS) *key = reinterpret_cast<KeyHandle>(result);
+    return StatusOf(status);
   }
 
-  bool OpenKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) override {
+  Status OpenKey(KeyHandle parent, const std::string& subkey, KeyHandle* key) override {
     HKEY result = nullptr;
-    if (RegOpenKeyExA(ToHkey(parent), subkey.c_str(), 0, KEY_ALL_ACCESS, &result) != ERROR_SUCCESS)
-      return false;
-    *key = reinterpret_cast<KeyHandle>(result);
-    return true;
+    const LONG status = RegOpenKeyExA(ToHkey(parent), subkey.c_str(), 0, KEY_ALL_ACCESS, &result);
+    if (status == ERROR_SUCCESS) *key = reinterpret_cast<KeyHandle>(result);
+    return StatusOf(status);
   }
 
-  bool SetValue(KeyHandle key, const std::string& name, std::uint32_t type,
-                const std::string& data) override {
-    return RegSetValueExA(ToHkey(key), name.c_str(), 0, type,
-                          reinterpret_cast<const BYTE*>(data.data()),
-                          static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
+  Status SetValue(KeyHandle key, const std::string& name, std::uint32_t type,
+                  const std::string& data) override {
+    return StatusOf(RegSetValueExA(ToHkey(key), name.c_str(), 0, type,
+                                   reinterpret_cast<const BYTE*>(data.data()),
+                                   static_cast<DWORD>(data.size())));
   }
 
-  QueryResult QueryValue(KeyHandle key, const std::string& name, std::uint32_t* type,
-                         std::uint32_t* size, std::string* data) override {
+  Status QueryValue(KeyHandle key, const std::string& name, std::uint32_t* type,
+                    std::uint32_t* size, std::string* data) override {
     DWORD valueType = 0;
     DWORD byteCount = 0;
     LONG status;
@@ -52,11 +63,10 @@ class Win32Registry : public Registry {
     } else {
       status = QueryData(key, name, size, &valueType, &byteCount, data);
     }
-    if (status == ERROR_FILE_NOT_FOUND) return QueryResult::NotFound;
-    if (status != ERROR_SUCCESS) return QueryResult::Failed;
+    if (status != ERROR_SUCCESS) return StatusOf(status);
     if (type) *type = valueType;
     if (size) *size = byteCount;
-    return QueryResult::Ok;
+    return Status();
   }
 
   void CloseKey(KeyHandle key) override { RegCloseKey(ToHkey(key)); }

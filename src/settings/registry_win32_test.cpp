@@ -5,7 +5,7 @@
 
 #include "settings/reg_ini_file.h"
 #include "settings/registry_backend.h"
-#include "settings/registry_contract.h"
+#include "settings/testing/registry_contract.h"
 
 namespace settings {
 namespace {

@@ -16,8 +16,8 @@
 #include "files/file_ops.h"
 #include "settings/file_registry.h"
 #include "settings/reg_ini_file.h"
-#include "settings/registry_contract.h"
-#include "settings/store_files.h"
+#include "settings/registry_backend.h"
+#include "settings/testing/registry_contract.h"
 
 namespace settings {
 namespace {
@@ -81,7 +81,7 @@ mode_t ModeOf(const std::string& path) {
 struct OnDisk : TestedRegistry {
   TempDir dir;
   std::string path = dir.path() + "/osterlin/user.reg";
-  FileRegistry registry{[this] { return path; }, SystemStoreFiles()};
+  FileRegistry registry{[this] { return path; }, files::RealFileOps()};
   Registry& Get() override { return registry; }
 };
 
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(FileStoreOnDisk, RegistryContract,
                                                         [] { return std::make_unique<OnDisk>(); }}),
                          RegistryContract::NameOf);
 
-TEST(StoreFilesPosix, StoreFileLocation) {
+TEST(RegistryPosix, StoreFileLocation) {
   struct Case {
     const char* xdg;
     const char* home;
@@ -112,7 +112,7 @@ TEST(StoreFilesPosix, StoreFileLocation) {
   EXPECT_NE(StoreFilePath(), "") << "the user's home from the password database";
 }
 
-TEST(StoreFilesPosix, PlatformStoreMakesPrivateFoldersAndFile) {
+TEST(RegistryPosix, PlatformStoreMakesPrivateFoldersAndFile) {
   TempDir dir;
   const std::string config = dir.path() + "/a/config";
   ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
@@ -138,7 +138,7 @@ TEST(StoreFilesPosix, PlatformStoreMakesPrivateFoldersAndFile) {
   EXPECT_EQ(ModeOf(config + "/osterlin/user.reg"), 0640u);
 }
 
-TEST(StoreFilesPosix, HostileValuesRoundTripThroughTheFile) {
+TEST(RegistryPosix, HostileValuesRoundTripThroughTheFile) {
   TempDir dir;
   const std::string path = dir.path() + "/osterlin/user.reg";
   const std::pair<std::string, RegFile::Value> values[] = {
@@ -155,28 +155,27 @@ TEST(StoreFilesPosix, HostileValuesRoundTripThroughTheFile) {
       {"unterminated", {kRegSz, "12"}},
   };
   {
-    FileRegistry registry([&] { return path; }, SystemStoreFiles());
+    FileRegistry registry([&] { return path; }, files::RealFileOps());
     KeyHandle key = 0;
-    ASSERT_TRUE(registry.CreateKey(kCurrentUser, "Software\\Tarnwick\\Osterlin", &key));
+    ASSERT_TRUE(registry.CreateKey(kCurrentUser, "Software\\Tarnwick\\Osterlin", &key).Ok());
     for (const auto& value : values)
-      ASSERT_TRUE(registry.SetValue(key, value.first, value.second.type, value.second.data));
+      ASSERT_TRUE(registry.SetValue(key, value.first, value.second.type, value.second.data).Ok());
     registry.CloseKey(key);
   }
-  FileRegistry reader([&] { return path; }, SystemStoreFiles());
+  FileRegistry reader([&] { return path; }, files::RealFileOps());
   KeyHandle key = 0;
-  ASSERT_TRUE(reader.OpenKey(kCurrentUser, "software\\tarnwick\\osterlin", &key));
+  ASSERT_TRUE(reader.OpenKey(kCurrentUser, "software\\tarnwick\\osterlin", &key).Ok());
   for (const auto& value : values) {
     std::uint32_t type = 0, size = UINT32_MAX;  // room for anything
     std::string data;
-    ASSERT_EQ(reader.QueryValue(key, value.first, &type, &size, &data), QueryResult::Ok)
-        << value.first;
+    ASSERT_TRUE(reader.QueryValue(key, value.first, &type, &size, &data).Ok()) << value.first;
     EXPECT_EQ(type, value.second.type) << value.first;
     EXPECT_EQ(data, value.second.data) << value.first;
   }
   reader.CloseKey(key);
 }
 
-TEST(StoreFilesPosix, DamagedFileIsNeverOverwritten) {
+TEST(RegistryPosix, DamagedFileIsNeverOverwritten) {
   TempDir dir;
   ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().c_str());
   fs::create_directories(dir.path() + "/osterlin");
@@ -193,7 +192,7 @@ TEST(StoreFilesPosix, DamagedFileIsNeverOverwritten) {
 // store: an error at once, never a hang, nothing overwritten. At its lock's
 // name, it is a leftover that no program can hold: it is cleared, and the
 // change goes on.
-TEST(StoreFilesPosix, FifoStoreIsADamagedStoreAndAFifoLockALeftover) {
+TEST(RegistryPosix, FifoStoreIsADamagedStoreAndAFifoLockALeftover) {
   TempDir dir;
   ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().c_str());
   const std::string store = dir.path() + "/osterlin/user.reg";
@@ -212,7 +211,7 @@ TEST(StoreFilesPosix, FifoStoreIsADamagedStoreAndAFifoLockALeftover) {
 
 // A stuck program holding the lock stalls a change for a few seconds at most;
 // then the change fails with the store's own error.
-TEST(StoreFilesPosix, HeldLockFailsTheChangeAfterABoundedWait) {
+TEST(RegistryPosix, HeldLockFailsTheChangeAfterABoundedWait) {
   TempDir dir;
   ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().c_str());
   fs::create_directories(dir.path() + "/osterlin");
@@ -231,7 +230,7 @@ TEST(StoreFilesPosix, HeldLockFailsTheChangeAfterABoundedWait) {
 
 // A user.reg kept elsewhere and linked in (a dotfiles folder) stays a link;
 // the file it names takes the change.
-TEST(StoreFilesPosix, LinkedStoreStaysALink) {
+TEST(RegistryPosix, LinkedStoreStaysALink) {
   TempDir dir;
   ScopedEnv xdg("XDG_CONFIG_HOME", (dir.path() + "/config").c_str());
   fs::create_directories(dir.path() + "/config/osterlin");
@@ -249,7 +248,7 @@ TEST(StoreFilesPosix, LinkedStoreStaysALink) {
 // Writes `count` values of its own and its running count `last`, each
 // through a store of its own, as a separate program would.
 void WriteMany(const std::string& path, const std::string& writer, int count) {
-  FileRegistry registry([&] { return path; }, SystemStoreFiles());
+  FileRegistry registry([&] { return path; }, files::RealFileOps());
   TRegIniFile settings(SettingsKeyPath, registry);
   for (int i = 0; i < count; ++i) {
     settings.WriteInteger(SettingsSection, writer + std::to_string(i), i);
@@ -257,7 +256,7 @@ void WriteMany(const std::string& path, const std::string& writer, int count) {
   }
 }
 
-TEST(StoreFilesPosix, ProgramsWritingAtOnceLoseNothing) {
+TEST(RegistryPosix, ProgramsWritingAtOnceLoseNothing) {
   TempDir dir;
   const std::string path = dir.path() + "/osterlin/user.reg";
   const int kCount = 150;
@@ -282,9 +281,9 @@ TEST(StoreFilesPosix, ProgramsWritingAtOnceLoseNothing) {
   while (running > 0) {
     std::string text = ReadAll(path);
     RegFile file;
-    std::string error;
     if (!text.empty()) {
-      EXPECT_TRUE(file.Parse(text, &error)) << error;
+      const Status parsed = file.Parse(text);
+      EXPECT_TRUE(parsed.Ok()) << parsed.Message();
     }
     ++looks;
     running = 0;
@@ -299,7 +298,7 @@ TEST(StoreFilesPosix, ProgramsWritingAtOnceLoseNothing) {
   }
   RecordProperty("looks", looks);
 
-  FileRegistry registry([&] { return path; }, SystemStoreFiles());
+  FileRegistry registry([&] { return path; }, files::RealFileOps());
   TRegIniFile settings(SettingsKeyPath, registry);
   for (const std::string writer : writers) {
     EXPECT_EQ(settings.ReadInteger(SettingsSection, writer + "Last", -1), kCount - 1) << writer;
@@ -309,7 +308,7 @@ TEST(StoreFilesPosix, ProgramsWritingAtOnceLoseNothing) {
   }
 }
 
-TEST(StoreFilesPosix, KilledWriterLeavesWholeFileAndFreesTheLock) {
+TEST(RegistryPosix, KilledWriterLeavesWholeFileAndFreesTheLock) {
   TempDir dir;
   const std::string path = dir.path() + "/osterlin/user.reg";
   for (int round = 0; round < 20; ++round) {
@@ -338,11 +337,11 @@ TEST(StoreFilesPosix, KilledWriterLeavesWholeFileAndFreesTheLock) {
     waitpid(pid, &status, 0);
     ASSERT_GT(changes, round) << "round " << round << ": the writer stopped or never wrote";
     RegFile file;
-    std::string error;
-    EXPECT_TRUE(file.Parse(ReadAll(path), &error)) << "round " << round << ": " << error;
+    const Status parsed = file.Parse(ReadAll(path));
+    EXPECT_TRUE(parsed.Ok()) << "round " << round << ": " << parsed.Message();
   }
   // The lock died with its holder: a new writer gets on.
-  FileRegistry registry([&] { return path; }, SystemStoreFiles());
+  FileRegistry registry([&] { return path; }, files::RealFileOps());
   TRegIniFile settings(SettingsKeyPath, registry);
   settings.WriteInteger(SettingsSection, "After", 1);
   EXPECT_EQ(settings.ReadInteger(SettingsSection, "After", 0), 1);

@@ -1,8 +1,10 @@
-#include "settings/memory_registry.h"
+#include "settings/testing/memory_registry.h"
 
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+
+#include "settings/testing/reg_tree.h"
 
 namespace settings {
 namespace {
@@ -30,15 +32,15 @@ std::string FullPath(const std::string& keyPath) {
 }
 
 // The set-up of a test cannot go on when the store refuses it.
-void Require(bool ok, const std::string& what) {
-  if (!ok) throw std::runtime_error("the store refused " + what);
+void Require(const Status& status, const std::string& what) {
+  if (!status.Ok()) throw std::runtime_error("the store refused " + what + ": " + status.Message());
 }
 
 }  // namespace
 
 const char* const MemoryRegistry::kPath = "/home/user/.config/osterlin/user.reg";
 
-MemoryRegistry::MemoryRegistry() : FileRegistry([] { return std::string(kPath); }, storeFiles) {}
+MemoryRegistry::MemoryRegistry() : FileRegistry([] { return std::string(kPath); }, memory) {}
 
 void MemoryRegistry::PutKey(const std::string& keyPath) {
   KeyHandle key = 0;
@@ -50,7 +52,7 @@ void MemoryRegistry::Put(const std::string& keyPath, const std::string& name, st
                          const std::string& data) {
   KeyHandle key = 0;
   Require(CreateKey(kCurrentUser, keyPath, &key), "key " + keyPath);
-  const bool set = SetValue(key, name, type, data);
+  const Status set = SetValue(key, name, type, data);
   CloseKey(key);
   Require(set, "value " + name);
 }
@@ -58,36 +60,36 @@ void MemoryRegistry::Put(const std::string& keyPath, const std::string& name, st
 std::optional<RegFile::Value> MemoryRegistry::Get(const std::string& keyPath,
                                                   const std::string& name) {
   KeyHandle key = 0;
-  if (!OpenKey(kCurrentUser, keyPath, &key)) return std::nullopt;
+  if (!OpenKey(kCurrentUser, keyPath, &key).Ok()) return std::nullopt;
   RegFile::Value value{0, {}};
-  const QueryResult result = QueryValue(key, name, &value.type, nullptr, &value.data);
+  const Status result = QueryValue(key, name, &value.type, nullptr, &value.data);
   CloseKey(key);
-  if (result == QueryResult::Ok) return value;
+  if (result.Ok()) return value;
   return std::nullopt;
 }
 
 bool MemoryRegistry::HasKey(const std::string& keyPath) {
   KeyHandle key = 0;
-  if (!OpenKey(kCurrentUser, keyPath, &key)) return false;
+  if (!OpenKey(kCurrentUser, keyPath, &key).Ok()) return false;
   CloseKey(key);
   return true;
 }
 
 RegFile MemoryRegistry::Parsed() const {
   RegFile file;
-  std::string error;
-  if (!file.Parse(memory.Get(kPath), &error)) throw std::runtime_error(error);
+  const Status parsed = file.Parse(memory.Get(kPath));
+  if (!parsed.Ok()) throw std::runtime_error(parsed.Message());
   return file;
 }
 
 std::vector<std::string> MemoryRegistry::ValueNames(const std::string& keyPath) const {
-  return SortedOnce(Parsed().ValueNames(FullPath(keyPath)));
+  return SortedOnce(RegFileContents::ValueNames(Parsed(), FullPath(keyPath)));
 }
 
 std::vector<std::string> MemoryRegistry::SubkeyNames(const std::string& keyPath) const {
   const std::string prefix = FullPath(keyPath) + "\\";
   std::vector<std::string> names;
-  for (const std::string& path : Parsed().SectionPaths()) {
+  for (const std::string& path : RegFileContents::SectionPaths(Parsed())) {
     if (path.size() <= prefix.size() || !EqualNoCase(path.substr(0, prefix.size()), prefix))
       continue;
     const std::string rest = path.substr(prefix.size());

@@ -12,25 +12,15 @@
 #include "files/memory_file_ops.h"
 #include "settings/file_registry.h"
 #include "settings/reg_file.h"
-#include "settings/store_files.h"
 
 namespace settings {
 
-// The store's files over files held in memory (or a wrapper of them), which
-// need no folders.
-class MemoryStoreFiles : public SafeStoreFiles {
- public:
-  explicit MemoryStoreFiles(files::FileOps& files) : SafeStoreFiles(files) {}
-  bool MakeDirectories(const std::string& /*dir*/) override { return true; }
-};
-
 // Made before the registry that works on them.
-struct MemoryStoreFilesHolder {
+struct MemoryFilesHolder {
   files::MemoryFileOps memory;
-  MemoryStoreFiles storeFiles{memory};
 };
 
-class MemoryRegistry : private MemoryStoreFilesHolder, public FileRegistry {
+class MemoryRegistry : private MemoryFilesHolder, public FileRegistry {
  public:
   // Where the store's file lives among the files held in memory.
   static const char* const kPath;

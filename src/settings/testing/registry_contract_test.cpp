@@ -1,7 +1,7 @@
 // The registry calls the store makes, on every registry it runs on: the
 // Win32 registry, the file store on real files and in memory, and the
 // fault-injecting wrapper. Each registry's own test instantiates these.
-#include "settings/registry_contract.h"
+#include "settings/testing/registry_contract.h"
 
 #include <utility>
 
@@ -27,8 +27,8 @@ using Value = std::pair<std::uint32_t, std::string>;
 void Put(Registry& registry, const std::string& keyPath, const std::string& name,
          std::uint32_t type, const std::string& data) {
   KeyHandle key = 0;
-  ASSERT_TRUE(registry.CreateKey(kCurrentUser, keyPath, &key)) << keyPath;
-  EXPECT_TRUE(registry.SetValue(key, name, type, data)) << name;
+  ASSERT_TRUE(registry.CreateKey(kCurrentUser, keyPath, &key).Ok()) << keyPath;
+  EXPECT_TRUE(registry.SetValue(key, name, type, data).Ok()) << name;
   registry.CloseKey(key);
 }
 
@@ -36,18 +36,17 @@ void Put(Registry& registry, const std::string& keyPath, const std::string& name
 Value Get(Registry& registry, const std::string& keyPath, const std::string& name) {
   Value result{kRegNone, "missing"};
   KeyHandle key = 0;
-  if (!registry.OpenKey(kCurrentUser, keyPath, &key)) return result;
+  if (!registry.OpenKey(kCurrentUser, keyPath, &key).Ok()) return result;
   std::uint32_t type = 0;
   std::string data;
-  if (registry.QueryValue(key, name, &type, nullptr, &data) == QueryResult::Ok)
-    result = {type, data};
+  if (registry.QueryValue(key, name, &type, nullptr, &data).Ok()) result = {type, data};
   registry.CloseKey(key);
   return result;
 }
 
 bool Opens(Registry& registry, const std::string& keyPath) {
   KeyHandle key = 0;
-  if (!registry.OpenKey(kCurrentUser, keyPath, &key)) return false;
+  if (!registry.OpenKey(kCurrentUser, keyPath, &key).Ok()) return false;
   registry.CloseKey(key);
   return true;
 }
@@ -132,34 +131,36 @@ TEST_P(RegistryContract, ReadingNeverCreatesTheSection) {
 TEST_P(RegistryContract, CreatesOpensAndClosesKeys) {
   Registry& r = registry();
   KeyHandle key = 0;
-  EXPECT_FALSE(r.OpenKey(kCurrentUser, "Software\\Tarnwick", &key));
-  ASSERT_TRUE(r.CreateKey(kCurrentUser, "Software\\Tarnwick", &key));
+  EXPECT_TRUE(r.OpenKey(kCurrentUser, "Software\\Tarnwick", &key).NotFound());
+  ASSERT_TRUE(r.CreateKey(kCurrentUser, "Software\\Tarnwick", &key).Ok());
   EXPECT_TRUE(Opens(r, "Software"));
   EXPECT_TRUE(Opens(r, "software\\TARNWICK"));
   KeyHandle section = 0;
-  ASSERT_TRUE(r.CreateKey(key, "Osterlin", &section));
+  ASSERT_TRUE(r.CreateKey(key, "Osterlin", &section).Ok());
   EXPECT_TRUE(Opens(r, kSection));
   r.CloseKey(section);
   r.CloseKey(key);
   // Win32 refuses a subkey with a leading backslash.
-  EXPECT_FALSE(r.CreateKey(kCurrentUser, "\\Software", &key));
+  EXPECT_FALSE(r.CreateKey(kCurrentUser, "\\Software", &key).Ok());
 }
 
 TEST_P(RegistryContract, StoresValuesAndReportsTypeAndSize) {
   Registry& r = registry();
   Put(r, kSection, "Top", kRegDword, std::string("\x10\0\0\0", 4));
   KeyHandle key = 0;
-  ASSERT_TRUE(r.OpenKey(kCurrentUser, kSection, &key));
+  ASSERT_TRUE(r.OpenKey(kCurrentUser, kSection, &key).Ok());
   std::uint32_t type = 0, size = 0;
-  ASSERT_EQ(r.QueryValue(key, "top", &type, &size, nullptr), QueryResult::Ok);
+  ASSERT_TRUE(r.QueryValue(key, "top", &type, &size, nullptr).Ok());
   EXPECT_EQ(type, kRegDword);
   EXPECT_EQ(size, 4u);
-  EXPECT_EQ(r.QueryValue(key, "Left", &type, &size, nullptr), QueryResult::NotFound);
-  ASSERT_TRUE(r.SetValue(key, "Left", kRegSz, std::string("60\0", 3)));
+  EXPECT_TRUE(r.QueryValue(key, "Left", &type, &size, nullptr).NotFound());
+  ASSERT_TRUE(r.SetValue(key, "Left", kRegSz, std::string("60\0", 3)).Ok());
   EXPECT_EQ(Get(r, kSection, "LEFT"), Value(kRegSz, std::string("60\0", 3)));
   std::string data;
   size = 1;  // less room than the data needs
-  EXPECT_EQ(r.QueryValue(key, "Left", &type, &size, &data), QueryResult::Failed);
+  const Status tooSmall = r.QueryValue(key, "Left", &type, &size, &data);
+  EXPECT_FALSE(tooSmall.Ok());
+  EXPECT_FALSE(tooSmall.NotFound()) << "a value that is there";
   r.CloseKey(key);
 }
 

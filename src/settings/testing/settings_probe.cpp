@@ -41,11 +41,12 @@ int Set(const char* name, const char* type, const char* hex) {
   if (!Unhex(hex, &data)) return 2;
   settings::Registry& registry = settings::PlatformRegistry();
   settings::KeyHandle key = 0;
-  if (!registry.CreateKey(settings::kCurrentUser, "Software\\Tarnwick\\Osterlin", &key)) return 1;
-  bool ok = registry.SetValue(key, name, static_cast<std::uint32_t>(std::strtoul(type, nullptr, 0)),
-                              data);
+  if (!registry.CreateKey(settings::kCurrentUser, "Software\\Tarnwick\\Osterlin", &key).Ok())
+    return 1;
+  const Status set = registry.SetValue(
+      key, name, static_cast<std::uint32_t>(std::strtoul(type, nullptr, 0)), data);
   registry.CloseKey(key);
-  return ok ? 0 : 1;
+  return set.Ok() ? 0 : 1;
 }
 
 }  // namespace
