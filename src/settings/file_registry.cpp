@@ -64,8 +64,8 @@ Status FileRegistry::Replace(const std::string& path, const std::string& text,
                              FileVersion* version) {
   *version = FileVersion();
   const files::Replacement::Plan plan{path, path + ".tmp", "", kFileMode};
-  const files::Failure failure = files::ReplaceWith(files_, plan, text);
-  if (!failure.Ok()) return Status::IOError(failure.path, failure.Action(), failure.status);
+  const Status replaced = files::ReplaceWith(files_, plan, text);
+  if (!replaced.Ok()) return replaced;
   // Under the lock no other change can come between: the file there is the
   // one just written. Held, so that its version stays its own.
   std::unique_ptr<files::File> held;
