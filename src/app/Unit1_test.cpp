@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_test_support.h"
-#include "files/failing_allocator.h"
+#include "app/testing/app_test_support.h"
+#include "files/testing/failing_allocator.h"
 #include "ui/errors.h"
 
 namespace apptest {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "files/memory_file_ops.h"
+#include "files/testing/memory_file_ops.h"
 
 namespace files {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "files/fault_file_ops.h"
-#include "files/memory_file_ops.h"
+#include "files/testing/fault_file_ops.h"
+#include "files/testing/memory_file_ops.h"
 
 namespace files {
 namespace {

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "files/file_ops_filter.h"
+#include "files/testing/test_folder.h"
 #include "merge/merge.h"
-#include "merge/test_folder.h"
 
 namespace merge {
 namespace {

@@ -14,8 +14,8 @@
 
 #include "files/file_ops_filter.h"
 #include "files/file_ops_win32.h"
+#include "files/testing/test_folder.h"
 #include "merge/merge.h"
-#include "merge/test_folder.h"
 
 namespace merge {
 namespace {

@@ -12,12 +12,12 @@
 #include <random>
 #include <sstream>
 
-#include "files/fault_file_ops.h"
-#include "files/memory_file_ops.h"
+#include "files/testing/fault_file_ops.h"
+#include "files/testing/memory_file_ops.h"
+#include "files/testing/test_folder.h"
 #include "merge/livery_merge.h"
 #include "merge/merge.h"
-#include "merge/test_folder.h"
-#include "merge/text_model.h"
+#include "merge/testing/text_model.h"
 
 namespace merge {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "files/fault_file_ops.h"
-#include "files/memory_file_ops.h"
-#include "merge/test_folder.h"
+#include "files/testing/fault_file_ops.h"
+#include "files/testing/memory_file_ops.h"
+#include "files/testing/test_folder.h"
 
 namespace merge {
 namespace {

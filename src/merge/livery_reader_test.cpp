@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "files/file_ops.h"
+#include "files/testing/test_folder.h"
 #include "merge/cfg_text.h"
 #include "merge/livery_check.h"
-#include "merge/test_folder.h"
 
 namespace merge {
 namespace {

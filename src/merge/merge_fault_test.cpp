@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "files/failing_allocator.h"
-#include "files/fault_file_ops.h"
+#include "files/testing/failing_allocator.h"
+#include "files/testing/fault_file_ops.h"
+#include "files/testing/test_folder.h"
 #include "merge/merge.h"
-#include "merge/test_folder.h"
-#include "merge/text_model.h"
+#include "merge/testing/text_model.h"
 
 namespace merge {
 namespace {

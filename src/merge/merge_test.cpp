@@ -18,13 +18,13 @@
 #include <utility>
 #include <vector>
 
-#include "files/fault_file_ops.h"
 #include "files/file_ops_filter.h"
-#include "files/memory_file_ops.h"
+#include "files/testing/fault_file_ops.h"
+#include "files/testing/memory_file_ops.h"
+#include "files/testing/test_folder.h"
 #include "merge/livery_check.h"
 #include "merge/livery_edit.h"
-#include "merge/test_folder.h"
-#include "merge/text_model.h"
+#include "merge/testing/text_model.h"
 
 namespace merge {
 namespace {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <map>
 
-#include "files/fault_file_ops.h"
+#include "files/testing/fault_file_ops.h"
 #include "settings/memory_registry.h"
 #include "settings/reg_ini_file.h"
 #include "settings/registry_contract.h"

@@ -1,4 +1,4 @@
-#include "app/app_test_support.h"
+#include "app/testing/app_test_support.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "app/winmain.h"
-#include "ui/headless/headless_application.h"
+#include "ui/testing/headless_application.h"
 
 namespace app {
 extern const char kUnit1Layout[];

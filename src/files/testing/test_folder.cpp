@@ -1,4 +1,4 @@
-#include "merge/test_folder.h"
+#include "files/testing/test_folder.h"
 
 #include <fstream>
 #include <iterator>

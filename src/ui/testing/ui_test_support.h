@@ -11,7 +11,7 @@
 
 #include "ui/application.h"
 #include "ui/headless/headless_backend.h"
-#include "ui/test_form.h"
+#include "ui/testing/test_form.h"
 
 namespace uitest {
 
