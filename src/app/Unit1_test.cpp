@@ -2,6 +2,7 @@
 // first show, the ticks, the close and the failures around them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 

@@ -20,6 +20,8 @@
 namespace merge {
 namespace {
 
+using files::TestFolder;
+
 const std::string kAircraft = "[fltsim.0]\r\ntitle=A\r\n[General]\r\natc_type=OLD\r\n";
 const std::string kCore = "[General]\r\natc_type=NEW\r\n";
 const std::string kMerged = "[fltsim.0]\r\ntitle=A\r\n[General]\r\natc_type=NEW\r\n";
@@ -27,7 +29,7 @@ constexpr DWORD kOddAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN
 
 struct Plane {
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   Plane() {
     TestFolder::Put(files.AircraftCfgPath, kAircraft);
     TestFolder::Put(files.CoreCfgPath, kCore);

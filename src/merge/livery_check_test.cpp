@@ -22,6 +22,8 @@
 namespace merge {
 namespace {
 
+using files::TestFolder;
+
 std::string LiveryText(std::mt19937& random, size_t fragments) {
   static const char* const kFragments[] = {
       "[fltsim.0]\n",
@@ -191,7 +193,7 @@ class RestoreFaultLoop : public ::testing::TestWithParam<RestoreCase> {};
 TEST_P(RestoreFaultLoop, EveryOperationFailsInTurn) {
   const RestoreCase& c = GetParam();
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   files::FaultFileOps ops(files::RealFileOps());
   const auto reset = [&] {
     TestFolder::SetReadOnly(files.AircraftCfgPath, false);

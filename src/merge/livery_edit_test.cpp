@@ -19,6 +19,7 @@ namespace merge {
 namespace {
 
 using files::MemoryFileOps;
+using files::TestFolder;
 using Kind = LiveryChange::Kind;
 
 const ConfigFileSet kFiles = ConfigFileSetIn("plane/");
@@ -435,7 +436,7 @@ TEST(EditFaultLoop, EveryOperationFailsInTurn) {
   }
   aircraft += "[General]\r\natc_type=OLD\r\n";
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   const std::string livery = folder.Path("polar.cfg");
   TestFolder::Put(livery, kPolar);
   for (const bool add : {true, false}) {

@@ -19,6 +19,7 @@ namespace {
 
 using files::FaultFileOps;
 using files::RealFileOps;
+using files::TestFolder;
 
 using Bytes = std::optional<std::string>;
 
@@ -96,7 +97,7 @@ class FaultLoop : public ::testing::TestWithParam<Scenario> {};
 TEST_P(FaultLoop, EveryOperationFailsInTurn) {
   const Scenario& s = GetParam();
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   FaultFileOps ops(RealFileOps());
   auto reset = [&] {
     TestFolder::SetReadOnly(files.AircraftCfgPath, false);
@@ -208,7 +209,7 @@ class BackupFaultLoop : public ::testing::TestWithParam<BackupScenario> {};
 TEST_P(BackupFaultLoop, EveryOperationFailsInTurn) {
   const BackupScenario& s = GetParam();
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   const std::string bak = files.AircraftCfgPath + ".bak";
   FaultFileOps ops(RealFileOps());
   MergeOptions options;
@@ -252,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Backup, BackupFaultLoop, ::testing::ValuesIn(kBackupSce
 // one otherwise.
 TEST(OutOfMemory, EveryAllocationFailsInTurn) {
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   const std::string bak = files.AircraftCfgPath + ".bak";
   TestFolder::Put(files.CoreCfgPath, kCore);
   for (const bool backup : {false, true}) {
@@ -299,7 +300,7 @@ TEST(OutOfMemory, EveryAllocationFailsInTurn) {
 // Each failure names the file and what failed.
 TEST(FaultOutcome, NamesTheFileAndTheFailedStep) {
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   TestFolder::Put(files.AircraftCfgPath, std::string("A\n[General]\n"));
   TestFolder::Put(files.CoreCfgPath, std::string("C\n"));
   FaultFileOps ops(RealFileOps());

@@ -1,21 +1,22 @@
 #include "files/testing/test_folder.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <system_error>
 
-namespace merge {
+namespace files {
 
 namespace fs = std::filesystem;
 
 TestFolder::TestFolder() {
   std::random_device random;
-  for (;;) {
-    root_ = fs::temp_directory_path() / ("osterlin-merge-" + std::to_string(random()));
-    if (fs::create_directory(root_)) break;
-  }
-  files_ = ConfigFileSetIn(root_.string() + static_cast<char>(fs::path::preferred_separator));
+  fs::path root;
+  do {
+    root = fs::temp_directory_path() / ("osterlin-test-" + std::to_string(random()));
+  } while (!fs::create_directory(root));
+  root_ = root.string();
 }
 
 TestFolder::~TestFolder() {
@@ -26,7 +27,9 @@ TestFolder::~TestFolder() {
   fs::remove_all(root_, ignored);
 }
 
-std::string TestFolder::Path(const std::string& name) const { return files_.ExeDir + name; }
+std::string TestFolder::Path(const std::string& name) const {
+  return root_ + static_cast<char>(fs::path::preferred_separator) + name;
+}
 
 void TestFolder::Put(const std::string& path, const std::optional<std::string>& bytes) {
   if (!bytes) {
@@ -53,4 +56,4 @@ void TestFolder::SetReadOnly(const std::string& path, bool readOnly) {
                   ignored);
 }
 
-}  // namespace merge
+}  // namespace files
