@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "app/program_path.h"
 #include "app/winmain.h"
+#include "merge/config_files.h"
 #include "ui/testing/headless_application.h"
 
 namespace app {
@@ -10,6 +12,12 @@ extern const char kUnit1Layout[];
 }
 
 namespace apptest {
+namespace {
+
+// The executable of the test that runs the program now, if one does.
+const std::string* runningExePath = nullptr;
+
+}  // namespace
 
 const char* const kKey = "Software\\Tarnwick\\Osterlin";
 
@@ -22,7 +30,7 @@ const char* const ProgramTest::kMerged =
 
 ProgramTest::ProgramTest() {
   exePath = folder.Path("Osterlin.exe");
-  SetExecutablePathForTesting(&exePath);
+  runningExePath = &exePath;
   settings::SetPlatformRegistryForTesting(&registry);
   layouts["TFORM1"] = app::kUnit1Layout;
   app = ui::MakeHeadlessApplication(backend, layouts);
@@ -35,7 +43,7 @@ ProgramTest::ProgramTest() {
 ProgramTest::~ProgramTest() {
   EndProcess();
   settings::SetPlatformRegistryForTesting(nullptr);
-  SetExecutablePathForTesting(nullptr);
+  runningExePath = nullptr;
 }
 
 int ProgramTest::RunProgram(const char* commandTail) {
@@ -104,3 +112,9 @@ void ProgramTest::ExpectNothingDone() const {
 }
 
 }  // namespace apptest
+
+// The program's executable as the test's, or the test program's own outside
+// a test that runs the program.
+std::string app::ProgramPath() {
+  return apptest::runningExePath ? *apptest::runningExePath : merge::ExecutablePath();
+}
