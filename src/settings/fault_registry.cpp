@@ -1,25 +1,19 @@
 #include "settings/fault_registry.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
+
+#include "base/ascii.h"
 
 namespace settings {
 namespace {
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
-
 // True when `path` is `key` or ends with "\\" + `key`.
 bool EndsWithKey(const std::string& path, const std::string& key) {
-  if (EqualNoCase(path, key)) return true;
+  if (base::EqualsIgnoringCase(path, key)) return true;
   if (path.size() <= key.size()) return false;
   size_t start = path.size() - key.size();
-  return path[start - 1] == '\\' && EqualNoCase(path.substr(start), key);
+  return path[start - 1] == '\\' && base::EqualsIgnoringCase(path.substr(start), key);
 }
 
 std::string Join(const std::string& path, const std::string& subkey) {
@@ -49,7 +43,8 @@ bool FaultRegistry::ShouldFail(Call call, const std::string& target, const std::
   }
   for (const Rule& rule : always_) {
     if (rule.call != call) continue;
-    if (rule.target.empty() || EqualNoCase(rule.target, target) || EndsWithKey(path, rule.target))
+    if (rule.target.empty() || base::EqualsIgnoringCase(rule.target, target) ||
+        EndsWithKey(path, rule.target))
       return true;
   }
   return false;

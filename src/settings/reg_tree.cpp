@@ -1,23 +1,14 @@
 #include "settings/reg_tree.h"
 
-#include <cctype>
+#include "base/ascii.h"
 
 namespace settings {
-namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-}  // namespace
-
 RegTree TreeOf(const RegFile& file) {
   RegTree tree;
   for (const std::string& path : file.SectionPaths()) {
-    auto& values = tree[Lower(path)];
+    auto& values = tree[base::AsciiLowercase(path)];
     for (const std::string& name : file.ValueNames(path))
-      values[Lower(name)] = *file.Find(path, name);
+      values[base::AsciiLowercase(name)] = *file.Find(path, name);
   }
   return tree;
 }
