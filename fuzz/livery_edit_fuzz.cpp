@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "files/memory_file_ops.h"
+#include "files/testing/memory_file_ops.h"
 #include "merge/livery_edit.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "merge/livery_reader.h"
-#include "merge/text_model.h"
+#include "merge/testing/text_model.h"
 
 namespace {
 

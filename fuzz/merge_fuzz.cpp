@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "files/memory_file_ops.h"
+#include "files/testing/memory_file_ops.h"
 #include "merge/livery_merge.h"
 #include "merge/merge.h"
-#include "merge/text_model.h"
+#include "merge/testing/text_model.h"
 
 namespace {
 

@@ -1,17 +1,12 @@
 #include "app/Unit1.h"
 
+#include "app/program_path.h"
 #include "merge/config_files.h"
 #include "merge/merge.h"
 
 TForm1* Form1 = nullptr;
 
 namespace {
-
-const std::string* executablePathForTesting = nullptr;
-
-std::string RunningExecutablePath() {
-  return executablePathForTesting ? *executablePathForTesting : merge::ExecutablePath();
-}
 
 // Closes attempted on ticks 2, 3 and 4; when the third fails too, the run
 // ends without saving the position rather than reporting without end.
@@ -21,8 +16,6 @@ const char* const kDone = "...Done...";
 const char* const kFailed = "...Failed...";
 
 }  // namespace
-
-void SetExecutablePathForTesting(const std::string* path) { executablePathForTesting = path; }
 
 const PublishedTable& TForm1::Published() {
   static const PublishedTable table = PublishedTable()
@@ -43,7 +36,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
   ReadLayout("TForm1", Published());
   try {
     Settings = new TRegIniFile(SettingsKeyPath);
-    const std::string exePath = RunningExecutablePath();
+    const std::string exePath = app::ProgramPath();
     Settings->WriteString(SettingsSection, "Program", exePath);
     SetTop(Settings->ReadInteger(SettingsSection, "Top", 40));
     SetLeft(Settings->ReadInteger(SettingsSection, "Left", 60));

@@ -46,7 +46,3 @@ class TForm1 : public TForm {
 };
 
 extern TForm1* Form1;
-
-// Tests run the form as if the executable were at `path` (null: the real
-// executable's path).
-void SetExecutablePathForTesting(const std::string* path);

@@ -2,11 +2,12 @@
 // first show, the ticks, the close and the failures around them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
-#include "app/app_test_support.h"
-#include "files/failing_allocator.h"
+#include "app/testing/app_test_support.h"
+#include "files/testing/failing_allocator.h"
 #include "ui/errors.h"
 
 namespace apptest {

@@ -15,10 +15,10 @@
 #include "app/program_icon.h"
 #include "app/program_layout.h"
 #include "merge/config_files.h"
-#include "merge/lead_bytes_for_testing.h"
+#include "merge/testing/lead_bytes.h"
 #include "settings/reg_ini_file.h"
 #include "ui/application.h"
-#include "ui/headless/headless_backend.h"
+#include "ui/testing/headless_backend.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "files/memory_file_ops.h"
+#include "files/testing/memory_file_ops.h"
+#include "files/testing/test_folder.h"
 
 namespace files {
 namespace {
@@ -26,8 +26,8 @@ std::vector<std::string> Listed(FileOps& ops, const std::string& folder, Status*
 }
 
 TEST(ListFolder, NamesEachEntryOnce) {
-  const fs::path root =
-      fs::temp_directory_path() / ("osterlin-list-" + std::to_string(std::random_device()()));
+  TestFolder disk;
+  const fs::path root = disk.Root();
   fs::create_directories(root / "texture.A" / "inner");
   std::ofstream(root / "aircraft.cfg") << "x";
   std::ofstream(root / "texture.A" / "texture.cfg") << "x";
@@ -51,8 +51,6 @@ TEST(ListFolder, NamesEachEntryOnce) {
     ASSERT_TRUE(ops.Inspect(folder + "/texture.A", &info).Ok());
     EXPECT_EQ(info.kind, FileInfo::Kind::kFolder);
   }
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
 }
 
 }  // namespace

@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 
-#include "files/fault_file_ops.h"
-#include "files/memory_file_ops.h"
+#include "files/testing/fault_file_ops.h"
+#include "files/testing/memory_file_ops.h"
+#include "files/testing/test_folder.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -103,26 +102,22 @@ TEST(LockWithin, WaitsThenGivesUpSayingHowLong) {
 // Every missing folder is made, parents first, with the mode asked for; one
 // already there is fine, what stands in a folder's place is not.
 TEST(MakeDirs, MakesEveryMissingFolderOnTheRealFiles) {
-  namespace fs = std::filesystem;
-  const fs::path root =
-      fs::temp_directory_path() / ("osterlin-dirs-" + std::to_string(std::random_device()()));
-  fs::create_directories(root);
-  const std::string deepest = root.string() + "/a/b/c";
+  const TestFolder folder;
+  const std::string& root = folder.Root();
+  const std::string deepest = root + "/a/b/c";
   ASSERT_TRUE(MakeDirs(RealFileOps(), deepest, 0700).Ok());
-  EXPECT_TRUE(fs::is_directory(deepest));
+  EXPECT_TRUE(std::filesystem::is_directory(deepest));
 #ifndef _WIN32
-  for (const char* folder : {"/a", "/a/b", "/a/b/c"}) {
+  for (const char* made : {"/a", "/a/b", "/a/b/c"}) {
     struct stat info;
-    ASSERT_EQ(stat((root.string() + folder).c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
+    ASSERT_EQ(stat((root + made).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u) << made;
   }
 #endif
   EXPECT_TRUE(MakeDirs(RealFileOps(), deepest, 0700).Ok()) << "already there";
-  std::ofstream(root / "file") << "x";
-  EXPECT_EQ(MakeDirs(RealFileOps(), root.string() + "/file", 0700).Message(),
-            root.string() + "/file: is not a folder");
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
+  TestFolder::Put(root + "/file", "x");
+  EXPECT_EQ(MakeDirs(RealFileOps(), root + "/file", 0700).Message(),
+            root + "/file: is not a folder");
 }
 
 // Another program that makes each folder just before this one does.

@@ -8,8 +8,6 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t";
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 // Windows-1252's 0x80 to 0x9F; the five bytes it leaves undefined keep their
 // own value, as Windows converts them.
 constexpr char16_t kWindows1252High[32] = {
@@ -98,12 +96,6 @@ std::string_view TrimBlanks(std::string_view text) {
   const size_t first = text.find_first_not_of(kBlanks);
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return AsciiLower(x) == AsciiLower(y);
-         });
 }
 
 std::string_view ValueOf(std::string_view afterEquals) {

@@ -13,9 +13,6 @@ namespace merge {
 inline bool IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
 std::string_view TrimBlanks(std::string_view text);
 
-// ASCII letters in either case; enough for section and key names.
-bool EqualsNoCase(std::string_view a, std::string_view b);
-
 // The value of `key = value`, from the text after the '=': a value in double
 // quotes is the text between them (to the line's end when the second quote
 // is missing); otherwise the text up to a ';' or "//" comment. Blanks around

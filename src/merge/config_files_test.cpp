@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "merge/lead_bytes_for_testing.h"
+#include "merge/testing/lead_bytes.h"
 
 namespace merge {
 namespace {

@@ -18,11 +18,14 @@
 #include <string>
 
 #include "files/file_ops_filter.h"
+#include "files/testing/test_folder.h"
 #include "merge/merge.h"
-#include "merge/test_folder.h"
+#include "merge/testing/failed_step.h"
 
 namespace merge {
 namespace {
+
+using files::TestFolder;
 
 const std::string kAircraft = "[fltsim.0]\r\ntitle=A\r\n[General]\r\natc_type=OLD\r\n";
 const std::string kCore = "[General]\r\natc_type=NEW\r\n";
@@ -59,7 +62,7 @@ void MakeSocket(const std::string& path) {
 struct Plane {
   TestFolder folder;
   TestFolder elsewhere;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   const std::string outside = elsewhere.Path("outside.cfg");
   const std::string lock = files.AircraftCfgPath + ".lock";
 
@@ -325,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(Backup, BackupLeftover, ::testing::ValuesIn(kBackupShap
 // take turns. flock would see none of it.
 TEST(RecordLocks, WinesKindOfLockAndOursExcludeEachOther) {
   TestFolder folder;
-  const std::string lockPath = folder.Files().AircraftCfgPath + ".lock";
+  const std::string lockPath = folder.Path("aircraft.cfg.lock");
   const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_GE(fd, 0);
   struct flock byte0 = {};
@@ -366,8 +369,8 @@ int TryLockAsNobody(const std::string& lockPath) {
 TEST(LockFile, AnotherUsersIsWaitedForWhileHeldAndClearedWhenLeft) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to try the lock as another user";
   TestFolder folder;
-  ASSERT_EQ(chmod(folder.Files().ExeDir.c_str(), 0777), 0);
-  const std::string lockPath = folder.Files().AircraftCfgPath + ".lock";
+  ASSERT_EQ(chmod(folder.Root().c_str(), 0777), 0);
+  const std::string lockPath = folder.Path("aircraft.cfg.lock");
   TestFolder::Put(lockPath, std::string());
   ASSERT_EQ(chmod(lockPath.c_str(), 0644), 0);
   {

@@ -14,11 +14,14 @@
 
 #include "files/file_ops_filter.h"
 #include "files/file_ops_win32.h"
+#include "files/testing/test_folder.h"
 #include "merge/merge.h"
-#include "merge/test_folder.h"
+#include "merge/testing/failed_step.h"
 
 namespace merge {
 namespace {
+
+using files::TestFolder;
 
 const std::string kAircraft = "[fltsim.0]\r\ntitle=A\r\n[General]\r\natc_type=OLD\r\n";
 const std::string kCore = "[General]\r\natc_type=NEW\r\n";
@@ -27,7 +30,7 @@ constexpr DWORD kOddAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN
 
 struct Plane {
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   Plane() {
     TestFolder::Put(files.AircraftCfgPath, kAircraft);
     TestFolder::Put(files.CoreCfgPath, kCore);

@@ -12,15 +12,18 @@
 #include <random>
 #include <sstream>
 
-#include "files/fault_file_ops.h"
-#include "files/memory_file_ops.h"
+#include "files/testing/fault_file_ops.h"
+#include "files/testing/memory_file_ops.h"
+#include "files/testing/test_folder.h"
 #include "merge/livery_merge.h"
 #include "merge/merge.h"
-#include "merge/test_folder.h"
-#include "merge/text_model.h"
+#include "merge/testing/failed_step.h"
+#include "merge/testing/text_model.h"
 
 namespace merge {
 namespace {
+
+using files::TestFolder;
 
 std::string LiveryText(std::mt19937& random, size_t fragments) {
   static const char* const kFragments[] = {
@@ -191,7 +194,7 @@ class RestoreFaultLoop : public ::testing::TestWithParam<RestoreCase> {};
 TEST_P(RestoreFaultLoop, EveryOperationFailsInTurn) {
   const RestoreCase& c = GetParam();
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   files::FaultFileOps ops(files::RealFileOps());
   const auto reset = [&] {
     TestFolder::SetReadOnly(files.AircraftCfgPath, false);

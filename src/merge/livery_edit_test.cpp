@@ -11,14 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "files/fault_file_ops.h"
-#include "files/memory_file_ops.h"
-#include "merge/test_folder.h"
+#include "files/testing/fault_file_ops.h"
+#include "files/testing/memory_file_ops.h"
+#include "files/testing/test_folder.h"
+#include "merge/testing/failed_step.h"
 
 namespace merge {
 namespace {
 
 using files::MemoryFileOps;
+using files::TestFolder;
 using Kind = LiveryChange::Kind;
 
 const ConfigFileSet kFiles = ConfigFileSetIn("plane/");
@@ -440,7 +442,7 @@ TEST(EditFaultLoop, EveryOperationFailsInTurn) {
   }
   aircraft += "[General]\r\natc_type=OLD\r\n";
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   const std::string livery = folder.Path("polar.cfg");
   TestFolder::Put(livery, kPolar);
   for (const bool add : {true, false}) {

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "files/fault_file_ops.h"
-#include "files/memory_file_ops.h"
+#include "files/testing/fault_file_ops.h"
+#include "files/testing/memory_file_ops.h"
 #include "merge/merge.h"
 
 namespace merge {

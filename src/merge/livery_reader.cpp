@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "merge/cfg_text.h"
 #include "merge/line_scan.h"
 
@@ -13,8 +14,6 @@ namespace {
 constexpr size_t kNameKept = 40;
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr uint64_t kMostNumber = 2147483647;
-
-char Lower(char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte | 0x20) : byte; }
 
 // A number as the simulator reads one: decimal digits, leading zeros
 // allowed, up to the largest 32-bit signed integer.
@@ -61,7 +60,7 @@ bool CertainlyNoLivery(const char* open, const char* end) {
   const char* at = std::find_if_not(open + 1, end, IsBlank);
   for (const char expected : kLiveryPrefix) {
     if (at == end) return false;
-    if (Lower(*at++) != expected) return true;
+    if (base::AsciiLower(*at++) != expected) return true;
   }
   return false;
 }
@@ -98,7 +97,7 @@ void LiveryReader::Section(uint64_t number, std::string_view text, uint64_t begi
   const size_t close = text.find(']');
   const std::string_view name =
       close == std::string_view::npos ? std::string_view() : TrimBlanks(text.substr(1, close - 1));
-  inLivery_ = EqualsNoCase(name.substr(0, kLiveryPrefix.size()), kLiveryPrefix);
+  inLivery_ = base::EqualsIgnoringCase(name.substr(0, kLiveryPrefix.size()), kLiveryPrefix);
   keeping_ = inLivery_ && liveries_.size() < kMostLiveries;
   if (!inLivery_) return;
   lastLine_ = number;
@@ -116,14 +115,14 @@ void LiveryReader::Section(uint64_t number, std::string_view text, uint64_t begi
 
 void LiveryReader::Key(uint64_t number, std::string_view key, std::string_view value) {
   Livery& livery = liveries_.back();
-  if (EqualsNoCase(key, "title") && !livery.hasTitle) {
+  if (base::EqualsIgnoringCase(key, "title") && !livery.hasTitle) {
     const std::string_view title = ValueOf(value);
     livery.hasTitle = true;
     livery.title = Shown(title, kTitleShown);
     livery.titleText = TextOf(title);
     livery.exactTitle = Fingerprint(livery.titleText);
     livery.titleKey = Fingerprint(FoldCase(livery.titleText));
-  } else if (EqualsNoCase(key, "texture") && !livery.hasTexture) {
+  } else if (base::EqualsIgnoringCase(key, "texture") && !livery.hasTexture) {
     livery.hasTexture = true;
     livery.texture = ValueOf(value).substr(0, kTextureKept);
     livery.textureLine = number;

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "files/file_ops.h"
+#include "files/testing/test_folder.h"
 #include "merge/cfg_text.h"
 #include "merge/livery_check.h"
-#include "merge/test_folder.h"
 
 namespace merge {
 namespace {
 
+using files::TestFolder;
 using namespace std::string_literals;
 
 struct ReadCase {
@@ -154,11 +155,12 @@ class ReadTable : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(ReadTable, ReadsAndChecksAsTheSimulatorReads) {
   const ReadCase& c = GetParam();
   TestFolder folder;
-  TestFolder::Put(folder.Files().AircraftCfgPath, c.aircraft);
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
+  TestFolder::Put(files.AircraftCfgPath, c.aircraft);
   for (const std::string& name : c.folders) {
     std::filesystem::create_directory(folder.Path(name));
   }
-  EXPECT_EQ(Checked(CheckLiveries(folder.Files(), files::RealFileOps())), c.expected);
+  EXPECT_EQ(Checked(CheckLiveries(files, files::RealFileOps())), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Liveries, ReadTable, ::testing::ValuesIn(kReadCases));
@@ -170,8 +172,9 @@ TEST(LiveryCheck, StaysBoundedWhateverTheFileHolds) {
   std::string text;
   for (size_t i = 0; i < kMostLiveries + 5; ++i)
     text += "[fltsim.0]\ntitle=T" + std::to_string(i) + "\n";
-  TestFolder::Put(folder.Files().AircraftCfgPath, text);
-  const LiveryCheck check = CheckLiveries(folder.Files(), files::RealFileOps());
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
+  TestFolder::Put(files.AircraftCfgPath, text);
+  const LiveryCheck check = CheckLiveries(files, files::RealFileOps());
   ASSERT_EQ(check.liveries.size(), kMostLiveries);
   ASSERT_EQ(check.findings.size(), kShownPerKind + 2);
   EXPECT_EQ(check.findings[0].line, 3u);

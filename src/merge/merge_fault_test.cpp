@@ -8,17 +8,19 @@
 #include <optional>
 #include <string>
 
-#include "files/failing_allocator.h"
-#include "files/fault_file_ops.h"
+#include "files/testing/failing_allocator.h"
+#include "files/testing/fault_file_ops.h"
+#include "files/testing/test_folder.h"
 #include "merge/merge.h"
-#include "merge/test_folder.h"
-#include "merge/text_model.h"
+#include "merge/testing/failed_step.h"
+#include "merge/testing/text_model.h"
 
 namespace merge {
 namespace {
 
 using files::FaultFileOps;
 using files::RealFileOps;
+using files::TestFolder;
 
 using Bytes = std::optional<std::string>;
 
@@ -98,7 +100,7 @@ class FaultLoop : public ::testing::TestWithParam<Scenario> {};
 TEST_P(FaultLoop, EveryOperationFailsInTurn) {
   const Scenario& s = GetParam();
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   FaultFileOps ops(RealFileOps());
   auto reset = [&] {
     TestFolder::SetReadOnly(files.AircraftCfgPath, false);
@@ -210,7 +212,7 @@ class BackupFaultLoop : public ::testing::TestWithParam<BackupScenario> {};
 TEST_P(BackupFaultLoop, EveryOperationFailsInTurn) {
   const BackupScenario& s = GetParam();
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   const std::string bak = files.AircraftCfgPath + ".bak";
   FaultFileOps ops(RealFileOps());
   MergeOptions options;
@@ -254,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Backup, BackupFaultLoop, ::testing::ValuesIn(kBackupSce
 // one otherwise.
 TEST(OutOfMemory, EveryAllocationFailsInTurn) {
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   const std::string bak = files.AircraftCfgPath + ".bak";
   TestFolder::Put(files.CoreCfgPath, kCore);
   for (const bool backup : {false, true}) {
@@ -301,7 +303,7 @@ TEST(OutOfMemory, EveryAllocationFailsInTurn) {
 // Each failure names the file and what failed.
 TEST(FaultOutcome, NamesTheFileAndTheFailedStep) {
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   TestFolder::Put(files.AircraftCfgPath, std::string("A\n[General]\n"));
   TestFolder::Put(files.CoreCfgPath, std::string("C\n"));
   FaultFileOps ops(RealFileOps());

@@ -16,19 +16,21 @@
 #include <utility>
 #include <vector>
 
-#include "files/fault_file_ops.h"
 #include "files/file_ops_filter.h"
-#include "files/memory_file_ops.h"
+#include "files/testing/fault_file_ops.h"
+#include "files/testing/memory_file_ops.h"
+#include "files/testing/test_folder.h"
 #include "merge/livery_check.h"
 #include "merge/livery_edit.h"
-#include "merge/test_folder.h"
-#include "merge/text_model.h"
+#include "merge/testing/failed_step.h"
+#include "merge/testing/text_model.h"
 
 namespace merge {
 namespace {
 
 using files::MemoryFileOps;
 using files::RealFileOps;
+using files::TestFolder;
 
 using namespace std::string_literals;
 using Bytes = std::optional<std::string>;
@@ -105,7 +107,7 @@ class ByteCaseTest : public ::testing::TestWithParam<ByteCase> {};
 TEST_P(ByteCaseTest, RealFiles) {
   const ByteCase& c = GetParam();
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   TestFolder::Put(files.AircraftCfgPath, c.aircraft);
   TestFolder::Put(files.CoreCfgPath, c.core);
   const MergeOutcome outcome = MergeConfiguration(files);
@@ -199,7 +201,7 @@ TEST(SecondRun, KeepsOrGrowsAsTheRulesSay) {
   };
   for (const auto& run : kRuns) {
     TestFolder folder;
-    const ConfigFileSet& files = folder.Files();
+    const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
     TestFolder::Put(files.AircraftCfgPath, "A\r\n[General]\r\nX\r\n"s);
     TestFolder::Put(files.CoreCfgPath, run.core);
     EXPECT_TRUE(MergeConfiguration(files).Rebuilt());
@@ -213,7 +215,7 @@ TEST(SecondRun, KeepsOrGrowsAsTheRulesSay) {
 // opened.
 TEST(TempFile, StaleOneIsReusedAndBlockedOneStopsTheMerge) {
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   TestFolder::Put(files.AircraftCfgPath, "A\n[General]\n"s);
   TestFolder::Put(files.CoreCfgPath, "C\n"s);
   TestFolder::Put(files.TempCfgPath, Repeat('z', 10000));
@@ -229,7 +231,7 @@ TEST(TempFile, StaleOneIsReusedAndBlockedOneStopsTheMerge) {
 
 TEST(ReadOnlyAircraft, IsLeftAsItWasAndTheTempFileGoes) {
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   TestFolder::Put(files.AircraftCfgPath, "A\n[General]\nX\n"s);
   TestFolder::Put(files.CoreCfgPath, "C\n"s);
   TestFolder::SetReadOnly(files.AircraftCfgPath, true);
@@ -242,7 +244,7 @@ TEST(ReadOnlyAircraft, IsLeftAsItWasAndTheTempFileGoes) {
 TEST(Permissions, ReplacedFileKeepsTheOldBits) {
   namespace fs = std::filesystem;
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   TestFolder::Put(files.AircraftCfgPath, "A\n"s);
   TestFolder::Put(files.CoreCfgPath, "C\n"s);
   fs::permissions(files.AircraftCfgPath,
@@ -256,7 +258,7 @@ TEST(EmptyPaths, CountAsFilesThatCannotBeOpened) {
   ConfigFileSet files;  // all empty
   EXPECT_TRUE(TellsOf(MergeConfiguration(files).Describe(), ": could not be created"));
   TestFolder folder;
-  files = folder.Files();
+  files = ConfigFileSetIn(folder.Path(""));
   files.AircraftCfgPath.clear();
   TestFolder::Put(files.CoreCfgPath, "C\n"s);
   EXPECT_TRUE(TellsOf(MergeConfiguration(files).Describe(), ": could not be opened"));
@@ -265,7 +267,7 @@ TEST(EmptyPaths, CountAsFilesThatCannotBeOpened) {
 
 TEST(DryRun, ReportsFiguresAndChangesNothing) {
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   TestFolder::Put(files.AircraftCfgPath, "A\nBB\n[General]\nX\n"s);
   TestFolder::Put(files.CoreCfgPath, "[General]\nY=1\n"s);
   MergeOptions options;
@@ -370,7 +372,7 @@ TEST(DryRun, SaysWhyTheRunWouldFailAndChangesNothing) {
   for (const WouldFail& c : kCases) {
     SCOPED_TRACE(c.name);
     TestFolder folder;
-    const ConfigFileSet& files = folder.Files();
+    const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
     TestFolder::Put(files.AircraftCfgPath, kAircraftOld);
     TestFolder::Put(files.CoreCfgPath, kCoreCrLf);
     TestFolder::Put(files.AircraftCfgPath + ".bak", "an earlier backup"s);
@@ -395,7 +397,7 @@ TEST(DryRun, SaysWhyTheRunWouldFailAndChangesNothing) {
 // aircraft.cfg there is nothing to keep and the earlier backup stays.
 TEST(Backup, CopiesExactBytesAndLeavesNoTemporaryFile) {
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   const std::string to = files.AircraftCfgPath + ".bak";
   const std::string bytes = "A\r\nB\n\x1a\0tail"s + Repeat('q', 300000);
   TestFolder::Put(files.AircraftCfgPath, bytes);
@@ -417,7 +419,7 @@ TEST(Backup, CopiesExactBytesAndLeavesNoTemporaryFile) {
 // nothing changes.
 TEST(Backup, ReadOnlyBackupIsRefusedAndNothingChanges) {
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   TestFolder::Put(files.AircraftCfgPath, kAircraftOld);
   TestFolder::Put(files.CoreCfgPath, kCoreCrLf);
   const std::string backup = files.AircraftCfgPath + ".bak";
@@ -445,7 +447,7 @@ void ExpectLockFailedUnchanged(const MergeOutcome& outcome, const ConfigFileSet&
 // after its wait and changes nothing, and the lock file goes with its holder.
 TEST(Lock, SecondRunWaitsThenGivesUpUnchanged) {
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   TestFolder::Put(files.AircraftCfgPath, kAircraftOld);
   TestFolder::Put(files.CoreCfgPath, kCoreCrLf);
   const std::string lockPath = files.AircraftCfgPath + ".lock";
@@ -469,7 +471,7 @@ TEST(Lock, TakersNeverOverlapAndLeaveNothingBehind) {
   constexpr int kTakers = 3;
   constexpr int kRounds = 200;
   TestFolder folder;
-  const std::string lockPath = folder.Files().AircraftCfgPath + ".lock";
+  const std::string lockPath = folder.Path("aircraft.cfg.lock");
   std::atomic<int> inside{0};
   std::atomic<int> overlaps{0};
   std::atomic<int> failures{0};
@@ -493,7 +495,7 @@ TEST(Lock, TakersNeverOverlapAndLeaveNothingBehind) {
   for (std::thread& thread : takers) thread.join();
   EXPECT_EQ(overlaps, 0);
   EXPECT_EQ(failures, 0);
-  EXPECT_TRUE(std::filesystem::is_empty(folder.Files().ExeDir))
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Root()))
       << "a lock file, or one moved aside, stayed";
 }
 
@@ -507,7 +509,7 @@ void PutOldAircraftAndCore(const ConfigFileSet& files) {
 // stays as it is, and the run fails at once, saying why.
 TEST(Lock, FolderHoldingFilesInTheWayStaysAndTheRunSaysWhy) {
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   PutOldAircraftAndCore(files);
   const std::string lockPath = files.AircraftCfgPath + ".lock";
   std::filesystem::create_directory(lockPath);
@@ -525,7 +527,7 @@ TEST(Lock, FolderHoldingFilesInTheWayStaysAndTheRunSaysWhy) {
 // as atomically as ever, and the outcome says so once, failed or not.
 TEST(NoLocks, MergeBackupAndRestoreGoOnAndSaySo) {
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   PutOldAircraftAndCore(files);
   files::FaultFileOps ops(RealFileOps());
   ops.AnswerEvery("TryLock", files::Status::Unsupported("No locks available"));
@@ -571,7 +573,7 @@ class RemovesAircraftMidway : public files::FileOpsFilter {
 // (not that it is read-only).
 TEST(VanishedAircraft, IsNotCreatedAndTheReasonSaysItDisappeared) {
   TestFolder folder;
-  const ConfigFileSet& files = folder.Files();
+  const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   TestFolder::Put(files.AircraftCfgPath, kAircraftOld);
   TestFolder::Put(files.CoreCfgPath, kCoreCrLf);
   RemovesAircraftMidway ops(RealFileOps(), files.AircraftCfgPath);

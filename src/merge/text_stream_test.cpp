@@ -9,9 +9,9 @@
 #include <iterator>
 #include <random>
 
-#include "files/memory_file_ops.h"
+#include "files/testing/memory_file_ops.h"
 #include "merge/merge.h"
-#include "merge/text_model.h"
+#include "merge/testing/text_model.h"
 
 namespace merge {
 namespace {

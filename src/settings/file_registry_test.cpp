@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/fault_file_ops.h"
+#include "files/testing/fault_file_ops.h"
 #include "settings/reg_ini_file.h"
 #include "settings/testing/fault_registry.h"
 #include "settings/testing/memory_registry.h"

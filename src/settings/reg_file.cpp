@@ -1,7 +1,8 @@
 #include "settings/reg_file.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "base/ascii.h"
 
 namespace settings {
 namespace {
@@ -10,13 +11,6 @@ const char kHeader[] = "REGEDIT4";
 // Hex data is continued on a new line once a line grows past this, as
 // regedit's exports do, so that the file stays readable.
 const size_t kHexLineLimit = 76;
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -317,9 +311,9 @@ std::string RegFile::Write() const {
 }
 
 bool RegFile::HasKey(const std::string& path) const {
-  const std::string prefix = Lower(path) + "\\";
+  const std::string prefix = base::AsciiLowercase(path) + "\\";
   for (const Section& section : sections_) {
-    std::string name = Lower(section.path);
+    std::string name = base::AsciiLowercase(section.path);
     if (name + "\\" == prefix || name.compare(0, prefix.size(), prefix) == 0) return true;
   }
   return false;
@@ -327,7 +321,7 @@ bool RegFile::HasKey(const std::string& path) const {
 
 RegFile::Section* RegFile::LastSection(const std::string& path) {
   for (auto section = sections_.rbegin(); section != sections_.rend(); ++section)
-    if (EqualNoCase(section->path, path)) return &*section;
+    if (base::EqualsIgnoringCase(section->path, path)) return &*section;
   return nullptr;
 }
 
@@ -355,9 +349,9 @@ void RegFile::AddKey(const std::string& path) {
 const RegFile::Entry* RegFile::FindEntry(const std::string& path, const std::string& name) const {
   const Entry* found = nullptr;
   for (const Section& section : sections_) {
-    if (!EqualNoCase(section.path, path)) continue;
+    if (!base::EqualsIgnoringCase(section.path, path)) continue;
     for (const Entry& entry : section.entries)
-      if (entry.isValue && EqualNoCase(entry.name, name)) found = &entry;
+      if (entry.isValue && base::EqualsIgnoringCase(entry.name, name)) found = &entry;
   }
   return found;
 }

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "files/file_ops.h"
+#include "files/testing/test_folder.h"
 #include "settings/file_registry.h"
 #include "settings/reg_ini_file.h"
 #include "settings/registry_backend.h"
@@ -23,19 +24,6 @@ namespace settings {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/osterlin-settings-XXXXXX";
-    path_ = mkdtemp(name);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Sets an environment variable for one test, restoring it afterwards.
 class ScopedEnv {
@@ -79,8 +67,8 @@ mode_t ModeOf(const std::string& path) {
 
 // The file store on real files, in a folder of its own that it makes.
 struct OnDisk : TestedRegistry {
-  TempDir dir;
-  std::string path = dir.path() + "/osterlin/user.reg";
+  files::TestFolder dir;
+  std::string path = dir.Root() + "/osterlin/user.reg";
   FileRegistry registry{[this] { return path; }, files::RealFileOps()};
   Registry& Get() override { return registry; }
 };
@@ -113,15 +101,15 @@ TEST(RegistryPosix, StoreFileLocation) {
 }
 
 TEST(RegistryPosix, PlatformStoreMakesPrivateFoldersAndFile) {
-  TempDir dir;
-  const std::string config = dir.path() + "/a/config";
+  files::TestFolder dir;
+  const std::string config = dir.Root() + "/a/config";
   ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
   {
     TRegIniFile settings(SettingsKeyPath);
     settings.WriteInteger(SettingsSection, "Top", 330);
     EXPECT_EQ(settings.ReadInteger(SettingsSection, "Top", 40), 330);
   }
-  EXPECT_EQ(ModeOf(dir.path() + "/a"), 0700u);
+  EXPECT_EQ(ModeOf(dir.Root() + "/a"), 0700u);
   EXPECT_EQ(ModeOf(config), 0700u);
   EXPECT_EQ(ModeOf(config + "/osterlin"), 0700u);
   EXPECT_EQ(ModeOf(config + "/osterlin/user.reg"), 0600u);
@@ -139,8 +127,8 @@ TEST(RegistryPosix, PlatformStoreMakesPrivateFoldersAndFile) {
 }
 
 TEST(RegistryPosix, HostileValuesRoundTripThroughTheFile) {
-  TempDir dir;
-  const std::string path = dir.path() + "/osterlin/user.reg";
+  files::TestFolder dir;
+  const std::string path = dir.Root() + "/osterlin/user.reg";
   const std::pair<std::string, RegFile::Value> values[] = {
       {"quote\"", {kRegSz, std::string("say \"hi\"\0", 9)}},
       {"back\\slash", {kRegSz, std::string("C:\\dir\\\\x\\\0", 11)}},
@@ -176,10 +164,10 @@ TEST(RegistryPosix, HostileValuesRoundTripThroughTheFile) {
 }
 
 TEST(RegistryPosix, DamagedFileIsNeverOverwritten) {
-  TempDir dir;
-  ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().c_str());
-  fs::create_directories(dir.path() + "/osterlin");
-  const std::string path = dir.path() + "/osterlin/user.reg";
+  files::TestFolder dir;
+  ScopedEnv xdg("XDG_CONFIG_HOME", dir.Root().c_str());
+  fs::create_directories(dir.Root() + "/osterlin");
+  const std::string path = dir.Root() + "/osterlin/user.reg";
   const std::string damaged = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\n\"Top\"=\"1\"\n";
   std::ofstream(path, std::ios::binary) << damaged;
   TRegIniFile settings(SettingsKeyPath);
@@ -193,10 +181,10 @@ TEST(RegistryPosix, DamagedFileIsNeverOverwritten) {
 // name, it is a leftover that no program can hold: it is cleared, and the
 // change goes on.
 TEST(RegistryPosix, FifoStoreIsADamagedStoreAndAFifoLockALeftover) {
-  TempDir dir;
-  ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().c_str());
-  const std::string store = dir.path() + "/osterlin/user.reg";
-  fs::create_directories(dir.path() + "/osterlin");
+  files::TestFolder dir;
+  ScopedEnv xdg("XDG_CONFIG_HOME", dir.Root().c_str());
+  const std::string store = dir.Root() + "/osterlin/user.reg";
+  fs::create_directories(dir.Root() + "/osterlin");
   ASSERT_EQ(mkfifo(store.c_str(), 0600), 0);
   TRegIniFile settings(SettingsKeyPath);
   EXPECT_THROW(settings.WriteInteger(SettingsSection, "Top", 2), ERegistryException);
@@ -212,11 +200,11 @@ TEST(RegistryPosix, FifoStoreIsADamagedStoreAndAFifoLockALeftover) {
 // A stuck program holding the lock stalls a change for a few seconds at most;
 // then the change fails with the store's own error.
 TEST(RegistryPosix, HeldLockFailsTheChangeAfterABoundedWait) {
-  TempDir dir;
-  ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().c_str());
-  fs::create_directories(dir.path() + "/osterlin");
+  files::TestFolder dir;
+  ScopedEnv xdg("XDG_CONFIG_HOME", dir.Root().c_str());
+  fs::create_directories(dir.Root() + "/osterlin");
   std::unique_ptr<files::FileLock> held;
-  ASSERT_TRUE(files::RealFileOps().TryLock(dir.path() + "/osterlin/user.reg.lock", &held).Ok());
+  ASSERT_TRUE(files::RealFileOps().TryLock(dir.Root() + "/osterlin/user.reg.lock", &held).Ok());
   TRegIniFile settings(SettingsKeyPath);
   try {
     settings.WriteString(SettingsSection, "Program", "/x");
@@ -231,13 +219,13 @@ TEST(RegistryPosix, HeldLockFailsTheChangeAfterABoundedWait) {
 // A user.reg kept elsewhere and linked in (a dotfiles folder) stays a link;
 // the file it names takes the change.
 TEST(RegistryPosix, LinkedStoreStaysALink) {
-  TempDir dir;
-  ScopedEnv xdg("XDG_CONFIG_HOME", (dir.path() + "/config").c_str());
-  fs::create_directories(dir.path() + "/config/osterlin");
-  fs::create_directories(dir.path() + "/dotfiles");
-  const std::string target = dir.path() + "/dotfiles/user.reg";
+  files::TestFolder dir;
+  ScopedEnv xdg("XDG_CONFIG_HOME", (dir.Root() + "/config").c_str());
+  fs::create_directories(dir.Root() + "/config/osterlin");
+  fs::create_directories(dir.Root() + "/dotfiles");
+  const std::string target = dir.Root() + "/dotfiles/user.reg";
   std::ofstream(target, std::ios::binary) << "REGEDIT4\r\n\r\n";
-  const std::string link = dir.path() + "/config/osterlin/user.reg";
+  const std::string link = dir.Root() + "/config/osterlin/user.reg";
   fs::create_symlink(target, link);
   TRegIniFile(SettingsKeyPath).WriteInteger(SettingsSection, "Top", 330);
   EXPECT_TRUE(fs::is_symlink(link));
@@ -257,8 +245,8 @@ void WriteMany(const std::string& path, const std::string& writer, int count) {
 }
 
 TEST(RegistryPosix, ProgramsWritingAtOnceLoseNothing) {
-  TempDir dir;
-  const std::string path = dir.path() + "/osterlin/user.reg";
+  files::TestFolder dir;
+  const std::string path = dir.Root() + "/osterlin/user.reg";
   const int kCount = 150;
   const char* writers[] = {"A", "B"};
   std::vector<pid_t> children;
@@ -309,8 +297,8 @@ TEST(RegistryPosix, ProgramsWritingAtOnceLoseNothing) {
 }
 
 TEST(RegistryPosix, KilledWriterLeavesWholeFileAndFreesTheLock) {
-  TempDir dir;
-  const std::string path = dir.path() + "/osterlin/user.reg";
+  files::TestFolder dir;
+  const std::string path = dir.Root() + "/osterlin/user.reg";
   for (int round = 0; round < 20; ++round) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);

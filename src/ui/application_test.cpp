@@ -3,9 +3,9 @@
 #include <new>
 #include <string>
 
-#include "files/failing_allocator.h"
+#include "files/testing/failing_allocator.h"
 #include "ui/errors.h"
-#include "ui/ui_test_support.h"
+#include "ui/testing/ui_test_support.h"
 
 namespace uitest {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ui/errors.h"
-#include "ui/ui_test_support.h"
+#include "ui/testing/ui_test_support.h"
 
 namespace uitest {
 namespace {

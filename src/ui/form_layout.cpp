@@ -1,10 +1,10 @@
 // Reading a form's layout: the components it names, their properties and the
 // handlers bound by name, then the scaling to this system's text height.
-#include <cctype>
 #include <functional>
 #include <limits>
 #include <map>
 
+#include "base/ascii.h"
 #include "ui/application.h"
 #include "ui/errors.h"
 #include "ui/form.h"
@@ -12,19 +12,12 @@
 
 namespace {
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool SameText(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
-
 class LayoutReader {
  public:
   LayoutReader(TForm& form, const PublishedTable& published) : form_(form), published_(published) {}
 
   void Read(const ui::LayoutObject& root, const std::string& className) {
-    if (!SameText(root.className, className)) {
+    if (!base::EqualsIgnoringCase(root.className, className)) {
       Fail(root.line, "the layout is for " + root.className + ", not " + className);
     }
     form_.Name = root.name;
@@ -71,7 +64,7 @@ class LayoutReader {
   static Enum Choice(const ui::LayoutProperty& p, const std::map<std::string, Enum>& names) {
     if (p.value.kind == Value::Kind::Identifier) {
       for (const auto& [name, value] : names) {
-        if (SameText(name, p.value.text)) return value;
+        if (base::EqualsIgnoringCase(name, p.value.text)) return value;
       }
       Fail(p.line, p.value.text + " is not a supported value of " + p.name);
     }
@@ -156,7 +149,8 @@ class LayoutReader {
     if (p.value.kind != Value::Kind::Set) Fail(p.line, "Font.Style must be a set");
     bool bold = false;
     for (const auto& item : p.value.items) {
-      if (!SameText(item, "fsBold")) Fail(p.line, item + " is not a supported font style");
+      if (!base::EqualsIgnoringCase(item, "fsBold"))
+        Fail(p.line, item + " is not a supported font style");
       bold = true;
     }
     return bold;
@@ -246,9 +240,9 @@ class LayoutReader {
   }
 
   static TComponent* MakeComponent(const ui::LayoutObject& object, TForm& owner) {
-    if (SameText(object.className, "TPanel")) return new TPanel(&owner);
-    if (SameText(object.className, "TLabel")) return new TLabel(&owner);
-    if (SameText(object.className, "TTimer")) return new TTimer(&owner);
+    if (base::EqualsIgnoringCase(object.className, "TPanel")) return new TPanel(&owner);
+    if (base::EqualsIgnoringCase(object.className, "TLabel")) return new TLabel(&owner);
+    if (base::EqualsIgnoringCase(object.className, "TTimer")) return new TTimer(&owner);
     Fail(object.line, "unknown class " + object.className);
   }
 
@@ -284,7 +278,7 @@ class LayoutReader {
 }  // namespace
 
 void TForm::ReadLayout(const std::string& className, const PublishedTable& published) {
-  const std::string resource = Upper(className);
+  const std::string resource = base::AsciiUppercase(className);
   std::optional<std::string> text = Application->FindLayout(resource);
   if (!text) throw ELayoutError("Layout " + resource + " not found");
   BeginLoading();

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/errors.h"
-#include "ui/ui_test_support.h"
+#include "ui/testing/ui_test_support.h"
 
 namespace uitest {
 namespace {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <limits>
 
+#include "base/ascii.h"
 #include "ui/errors.h"
 
 namespace ui {
@@ -11,14 +12,6 @@ namespace {
 bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsIdentChar(char c) { return IsIdentStart(c) || std::isdigit(static_cast<unsigned char>(c)); }
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-
-bool SameWord(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-  }
-  return i == a.size() && b[i] == 0;
-}
 
 class Parser {
  public:
@@ -83,7 +76,7 @@ class Parser {
     if (depth > kMaxLayoutDepth) Fail("objects nested too deeply");
     LayoutObject object;
     object.line = line_;
-    if (!SameWord(ExpectWord("'object'"), "object")) Fail("expected 'object'");
+    if (!base::EqualsIgnoringCase(ExpectWord("'object'"), "object")) Fail("expected 'object'");
     object.name = ExpectWord("an object name");
     Expect(':', "':' after the object name");
     object.className = ExpectWord("a class name");
@@ -93,8 +86,8 @@ class Parser {
       int line = line_;
       size_t start = pos_;
       std::string word = ExpectWord("a property, 'object' or 'end'");
-      if (SameWord(word, "end")) return object;
-      if (SameWord(word, "object")) {
+      if (base::EqualsIgnoringCase(word, "end")) return object;
+      if (base::EqualsIgnoringCase(word, "object")) {
         pos_ = start;
         object.children.push_back(ParseObject(depth + 1));
         continue;
@@ -168,7 +161,7 @@ class Parser {
   static int DigitValue(char c, int base) {
     if (IsDigit(c)) return c - '0';
     if (base == 16) {
-      int lower = std::tolower(static_cast<unsigned char>(c));
+      const char lower = base::AsciiLower(c);
       if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
     }
     return -1;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/ui_test_support.h"
+#include "ui/testing/ui_test_support.h"
 
 namespace uitest {
 namespace {

@@ -1,18 +1,12 @@
 #include "settings/testing/fault_registry.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
+
+#include "base/ascii.h"
 
 namespace settings {
 namespace {
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
 
 std::string Join(const std::string& path, const std::string& subkey) {
   if (path.empty()) return subkey;
@@ -56,7 +50,8 @@ Status FaultRegistry::Enter(const std::string& call, const std::string* path,
   }
   ++calls_;
   const bool numbered = failAt_ > 0 && (calls_ == failAt_ || (sticky_ && calls_ > failAt_));
-  const bool named = call == failCall_ && (failName_.empty() || EqualNoCase(failName_, target));
+  const bool named =
+      call == failCall_ && (failName_.empty() || base::EqualsIgnoringCase(failName_, target));
   return numbered || named ? Status::IOError("injected fault") : Status();
 }
 

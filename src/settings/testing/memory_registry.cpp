@@ -1,9 +1,9 @@
 #include "settings/testing/memory_registry.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
+#include "base/ascii.h"
 #include "settings/testing/reg_tree.h"
 
 namespace settings {
@@ -11,19 +11,9 @@ namespace {
 
 const char kRoot[] = "HKEY_CURRENT_USER";
 
-bool LessNoCase(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(
-      a.begin(), a.end(), b.begin(), b.end(),
-      [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return !LessNoCase(a, b) && !LessNoCase(b, a);
-}
-
 std::vector<std::string> SortedOnce(std::vector<std::string> names) {
-  std::stable_sort(names.begin(), names.end(), LessNoCase);
-  names.erase(std::unique(names.begin(), names.end(), EqualNoCase), names.end());
+  std::stable_sort(names.begin(), names.end(), base::LessIgnoringCase);
+  names.erase(std::unique(names.begin(), names.end(), base::EqualsIgnoringCase), names.end());
   return names;
 }
 
@@ -90,7 +80,8 @@ std::vector<std::string> MemoryRegistry::SubkeyNames(const std::string& keyPath)
   const std::string prefix = FullPath(keyPath) + "\\";
   std::vector<std::string> names;
   for (const std::string& path : RegFileContents::SectionPaths(Parsed())) {
-    if (path.size() <= prefix.size() || !EqualNoCase(path.substr(0, prefix.size()), prefix))
+    if (path.size() <= prefix.size() ||
+        !base::EqualsIgnoringCase(path.substr(0, prefix.size()), prefix))
       continue;
     const std::string rest = path.substr(prefix.size());
     names.push_back(rest.substr(0, rest.find('\\')));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/memory_file_ops.h"
+#include "files/testing/memory_file_ops.h"
 #include "settings/file_registry.h"
 #include "settings/reg_file.h"
 

@@ -1,17 +1,10 @@
 #include "settings/testing/reg_tree.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "base/ascii.h"
 
 namespace settings {
-namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-}  // namespace
 
 std::vector<std::string> RegFileContents::SectionPaths(const RegFile& file) {
   std::vector<std::string> paths;
@@ -22,9 +15,11 @@ std::vector<std::string> RegFileContents::SectionPaths(const RegFile& file) {
 std::vector<std::string> RegFileContents::ValueNames(const RegFile& file, const std::string& path) {
   std::vector<std::string> names;
   for (const RegFile::Section& section : file.sections_) {
-    if (Lower(section.path) != Lower(path)) continue;
+    if (!base::EqualsIgnoringCase(section.path, path)) continue;
     for (const RegFile::Entry& entry : section.entries) {
-      const auto same = [&](const std::string& name) { return Lower(name) == Lower(entry.name); };
+      const auto same = [&](const std::string& name) {
+        return base::EqualsIgnoringCase(name, entry.name);
+      };
       if (entry.isValue && std::none_of(names.begin(), names.end(), same))
         names.push_back(entry.name);
     }
@@ -35,9 +30,9 @@ std::vector<std::string> RegFileContents::ValueNames(const RegFile& file, const 
 RegTree TreeOf(const RegFile& file) {
   RegTree tree;
   for (const std::string& path : RegFileContents::SectionPaths(file)) {
-    auto& values = tree[Lower(path)];
+    auto& values = tree[base::AsciiLowercase(path)];
     for (const std::string& name : RegFileContents::ValueNames(file, path))
-      values[Lower(name)] = *file.Find(path, name);
+      values[base::AsciiLowercase(name)] = *file.Find(path, name);
   }
   return tree;
 }

@@ -1,6 +1,6 @@
-#include "ui/ui_test_support.h"
+#include "ui/testing/ui_test_support.h"
 
-#include "ui/headless/headless_application.h"
+#include "ui/testing/headless_application.h"
 
 namespace uitest {
 

@@ -1,19 +1,23 @@
-#include "app/app_test_support.h"
+#include "app/testing/app_test_support.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <fstream>
-#include <sstream>
 
+#include "app/program_path.h"
 #include "app/winmain.h"
-#include "ui/headless/headless_application.h"
+#include "merge/config_files.h"
+#include "ui/testing/headless_application.h"
 
 namespace app {
 extern const char kUnit1Layout[];
 }
 
 namespace apptest {
+namespace {
+
+// The executable of the test that runs the program now, if one does.
+const std::string* runningExePath = nullptr;
+
+}  // namespace
 
 const char* const kKey = "Software\\Tarnwick\\Osterlin";
 
@@ -24,23 +28,9 @@ const char* const ProgramTest::kMerged =
     "[fltsim.0]\r\ntitle=Halvane Livery\r\n\r\n[General]\r\natc_type=HALVANE\r\n[flaps.0]\r\n"
     "system=1\r\n";
 
-namespace {
-
-std::filesystem::path NewFolder() {
-  static std::atomic<int> counter{0};
-  auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() /
-      ("osterlin-app-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-  std::filesystem::create_directories(path);
-  return path;
-}
-
-}  // namespace
-
-ProgramTest::ProgramTest() : folder(NewFolder()) {
-  exePath = (folder / "Osterlin.exe").string();
-  SetExecutablePathForTesting(&exePath);
+ProgramTest::ProgramTest() {
+  exePath = folder.Path("Osterlin.exe");
+  runningExePath = &exePath;
   settings::SetPlatformRegistryForTesting(&registry);
   layouts["TFORM1"] = app::kUnit1Layout;
   app = ui::MakeHeadlessApplication(backend, layouts);
@@ -53,9 +43,7 @@ ProgramTest::ProgramTest() : folder(NewFolder()) {
 ProgramTest::~ProgramTest() {
   EndProcess();
   settings::SetPlatformRegistryForTesting(nullptr);
-  SetExecutablePathForTesting(nullptr);
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
+  runningExePath = nullptr;
 }
 
 int ProgramTest::RunProgram(const char* commandTail) {
@@ -69,20 +57,14 @@ void ProgramTest::EndProcess() {
   Form1 = nullptr;
 }
 
-std::string ProgramTest::FilePath(const std::string& name) const {
-  return (folder / name).string();
-}
+std::string ProgramTest::FilePath(const std::string& name) const { return folder.Path(name); }
 
 void ProgramTest::PutFile(const std::string& name, const std::string& bytes) const {
-  std::ofstream(folder / name, std::ios::binary) << bytes;
+  files::TestFolder::Put(folder.Path(name), bytes);
 }
 
 std::optional<std::string> ProgramTest::GetFile(const std::string& name) const {
-  std::ifstream in(folder / name, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return files::TestFolder::Get(folder.Path(name));
 }
 
 std::optional<std::string> ProgramTest::Stored(const std::string& name) {
@@ -130,3 +112,9 @@ void ProgramTest::ExpectNothingDone() const {
 }
 
 }  // namespace apptest
+
+// The program's executable as the test's, or the test program's own outside
+// a test that runs the program.
+std::string app::ProgramPath() {
+  return apptest::runningExePath ? *apptest::runningExePath : merge::ExecutablePath();
+}

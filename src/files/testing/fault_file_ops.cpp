@@ -1,4 +1,4 @@
-#include "files/fault_file_ops.h"
+#include "files/testing/fault_file_ops.h"
 
 #include <utility>
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ui/application.h"
-#include "ui/headless/headless_backend.h"
-#include "ui/test_form.h"
+#include "ui/testing/headless_backend.h"
+#include "ui/testing/test_form.h"
 
 namespace uitest {
 

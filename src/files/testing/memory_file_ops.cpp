@@ -1,4 +1,4 @@
-#include "files/memory_file_ops.h"
+#include "files/testing/memory_file_ops.h"
 
 #include <algorithm>
 #include <cstdint>

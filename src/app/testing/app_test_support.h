@@ -6,16 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/Unit1.h"
+#include "files/testing/test_folder.h"
 #include "settings/testing/fault_registry.h"
 #include "settings/testing/memory_registry.h"
-#include "ui/headless/headless_backend.h"
+#include "ui/testing/headless_backend.h"
 
 namespace apptest {
 
@@ -55,7 +55,7 @@ class ProgramTest : public ::testing::Test {
   settings::MemoryRegistry store;
   settings::FaultRegistry registry{store};
   std::unique_ptr<TApplication> app;
-  std::filesystem::path folder;
+  files::TestFolder folder;
   std::string exePath;
   std::map<std::string, std::string> layouts;
 

@@ -1,4 +1,4 @@
-#include "files/failing_allocator.h"
+#include "files/testing/failing_allocator.h"
 
 #include <cstdlib>
 #include <new>
