@@ -11,8 +11,8 @@
 
 #include "ui/application.h"
 #include "ui/errors.h"
+#include "ui/headless/headless_backend.h"
 #include "ui/layout_parser.h"
-#include "ui/testing/headless_backend.h"
 #include "ui/testing/test_form.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

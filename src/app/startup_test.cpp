@@ -18,7 +18,7 @@
 #include "merge/testing/lead_bytes.h"
 #include "settings/reg_ini_file.h"
 #include "ui/application.h"
-#include "ui/testing/headless_backend.h"
+#include "ui/headless/headless_backend.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "app/program_path.h"
 #include "app/winmain.h"
 #include "merge/config_files.h"
-#include "ui/testing/headless_application.h"
+#include "ui/headless/headless_application.h"
 
 namespace app {
 extern const char kUnit1Layout[];

@@ -15,7 +15,7 @@
 #include "files/testing/test_folder.h"
 #include "settings/testing/fault_registry.h"
 #include "settings/testing/memory_registry.h"
-#include "ui/testing/headless_backend.h"
+#include "ui/headless/headless_backend.h"
 
 namespace apptest {
 

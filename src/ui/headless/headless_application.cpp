@@ -1,4 +1,4 @@
-#include "ui/testing/headless_application.h"
+#include "ui/headless/headless_application.h"
 
 namespace ui {
 

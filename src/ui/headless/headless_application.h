@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ui/application.h"
-#include "ui/testing/headless_backend.h"
+#include "ui/headless/headless_backend.h"
 
 namespace ui {
 

@@ -1,6 +1,6 @@
 #include "ui/testing/ui_test_support.h"
 
-#include "ui/testing/headless_application.h"
+#include "ui/headless/headless_application.h"
 
 namespace uitest {
 

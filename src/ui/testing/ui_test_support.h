@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ui/application.h"
-#include "ui/testing/headless_backend.h"
+#include "ui/headless/headless_backend.h"
 #include "ui/testing/test_form.h"
 
 namespace uitest {
