@@ -18,15 +18,15 @@ namespace {
 class StringFile : public files::File {
  public:
   explicit StringFile(const std::string& text) : text_(text) {}
-  files::Status Read(char* buffer, size_t size, size_t* count) override {
+  Status Read(char* buffer, size_t size, size_t* count) override {
     *count = std::min(size, text_.size() - offset_);
     std::memcpy(buffer, text_.data() + offset_, *count);
     offset_ += *count;
-    return files::Status();
+    return Status();
   }
-  files::Status Write(const char*, size_t) override { return files::Status::IOError("read-only"); }
-  files::Status Sync() override { return files::Status(); }
-  files::Status Close() override { return files::Status(); }
+  Status Write(const char*, size_t) override { return Status::IOError("read-only"); }
+  Status Sync() override { return Status(); }
+  Status Close() override { return Status(); }
 
  private:
   const std::string& text_;
@@ -35,16 +35,16 @@ class StringFile : public files::File {
 
 class DiscardFile : public files::File {
  public:
-  files::Status Read(char*, size_t, size_t* count) override {
+  Status Read(char*, size_t, size_t* count) override {
     *count = 0;
-    return files::Status();
+    return Status();
   }
-  files::Status Write(const char* data, size_t) override {
+  Status Write(const char* data, size_t) override {
     benchmark::DoNotOptimize(data);
-    return files::Status();
+    return Status();
   }
-  files::Status Sync() override { return files::Status(); }
-  files::Status Close() override { return files::Status(); }
+  Status Sync() override { return Status(); }
+  Status Close() override { return Status(); }
 };
 
 // 16 MiB of lines of 20 to 100 bytes; `lineEnd` is "\n" or "\r\n".
@@ -66,7 +66,7 @@ const std::string& Text(const std::string& lineEnd) {
 // does, and discards it.
 class ScannedFile : public DiscardFile {
  public:
-  files::Status Write(const char* data, size_t size) override {
+  Status Write(const char* data, size_t size) override {
     scan_.Write(data, size);
     return DiscardFile::Write(data, size);
   }

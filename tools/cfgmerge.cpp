@@ -137,9 +137,9 @@ std::atomic<bool> interrupted{false};
 class InterruptibleFileOps : public files::FileOpsFilter {
  public:
   using FileOpsFilter::FileOpsFilter;
-  files::Status Check(const char* call) override {
+  Status Check(const char* call) override {
     const bool cleanUp = std::strcmp(call, "Delete") == 0 || std::strcmp(call, "Close") == 0;
-    return interrupted && !cleanUp ? files::Status::IOError("interrupted") : files::Status();
+    return interrupted && !cleanUp ? Status::IOError("interrupted") : Status();
   }
 };
 
@@ -282,7 +282,7 @@ int ParseArguments(int argc, char** argv, Options& options) {
 // itself (any name the system takes, any length it allows).
 bool CheckFolder(const std::string& folder) {
   files::FileInfo info;
-  const files::Status status = cfgmerge::SystemFileOps().Inspect(folder, &info);
+  const Status status = cfgmerge::SystemFileOps().Inspect(folder, &info);
   if (!status.Ok()) {
     Report(folder + ": cannot be used as a folder (" + status.Message() + ")");
   } else if (info.kind == files::FileInfo::Kind::kMissing) {

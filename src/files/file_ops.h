@@ -18,8 +18,6 @@
 
 namespace files {
 
-using ::Status;
-
 // An open file. Destroying it without Close() releases it silently (used on
 // error paths, where the close result no longer matters).
 class File {

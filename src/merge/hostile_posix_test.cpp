@@ -355,7 +355,7 @@ int TryLockAsNobody(const std::string& lockPath) {
   if (pid == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
     std::unique_ptr<files::FileLock> lock;
-    const files::Status status = files::RealFileOps().TryLock(lockPath, &lock);
+    const Status status = files::RealFileOps().TryLock(lockPath, &lock);
     lock.reset();
     _exit(status.Ok() ? 0 : status.Busy() ? 1 : 2);
   }
@@ -391,13 +391,13 @@ class TakesTheTemp : public files::FileOpsFilter {
  public:
   TakesTheTemp(files::FileOps& inner, std::string temp)
       : FileOpsFilter(inner), temp_(std::move(temp)) {}
-  files::Status Check(const char* call) override {
+  Status Check(const char* call) override {
     if (std::string(call) == "Sync" && !done_) {
       unlink(temp_.c_str());
       TestFolder::Put(temp_, std::string("theirs"));
       done_ = true;
     }
-    return files::Status();
+    return Status();
   }
 
  private:
@@ -423,10 +423,10 @@ TEST(TakenTemp, IsNeitherMovedInNorRemoved) {
 class ModeRecorder : public files::FileOpsFilter {
  public:
   using FileOpsFilter::FileOpsFilter;
-  files::Status Check(const char* /*call*/) override { return files::Status(); }
-  files::Status CreateExclusive(const std::string& path, int mode,
-                                std::unique_ptr<files::File>* file) override {
-    const files::Status status = FileOpsFilter::CreateExclusive(path, mode, file);
+  Status Check(const char* /*call*/) override { return Status(); }
+  Status CreateExclusive(const std::string& path, int mode,
+                         std::unique_ptr<files::File>* file) override {
+    const Status status = FileOpsFilter::CreateExclusive(path, mode, file);
     created[path] = ModeOf(path);
     return status;
   }

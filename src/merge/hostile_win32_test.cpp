@@ -263,12 +263,12 @@ class TakesTheTemp : public files::FileOpsFilter {
  public:
   TakesTheTemp(files::FileOps& inner, std::string temp)
       : FileOpsFilter(inner), temp_(std::move(temp)) {}
-  files::Status Check(const char* call) override {
+  Status Check(const char* call) override {
     if (std::string(call) == "Sync" && errors.empty()) {
       errors.push_back(DeleteFileA(temp_.c_str()) ? 0 : GetLastError());
       errors.push_back(MoveFileExA(temp_.c_str(), (temp_ + ".x").c_str(), 0) ? 0 : GetLastError());
     }
-    return files::Status();
+    return Status();
   }
   std::vector<DWORD> errors;
 

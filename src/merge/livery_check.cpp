@@ -163,7 +163,7 @@ const char* FileName(Source source) {
 
 bool TextureFolders::IsFolder(const std::string& name) {
   files::FileInfo info;
-  const files::Status status = ops_.Inspect(exeDir_ + name, &info);
+  const Status status = ops_.Inspect(exeDir_ + name, &info);
   return status.Ok() && info.kind == files::FileInfo::Kind::kFolder;
 }
 

@@ -401,7 +401,7 @@ TEST(Lock, WithoutLocksSaysSo) {
   memory.Put(kFiles.AircraftCfgPath, kOlder);
   memory.Put(kLiveryPath, kPolar);
   files::FaultFileOps ops(memory);
-  ops.AnswerEvery("TryLock", files::Status::Unsupported("No locks available"));
+  ops.AnswerEvery("TryLock", Status::Unsupported("No locks available"));
   for (const std::string title : {"Nordvik", "Polar"}) {
     const EditReport report = RemoveLivery(kFiles, title, ops, EditOptions());
     EXPECT_EQ(report.outcome.Rebuilt(), title == "Nordvik") << report.outcome.Describe();

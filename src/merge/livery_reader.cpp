@@ -138,20 +138,18 @@ void LiveryReader::EndLivery() {
   keeping_ = false;
 }
 
-files::Status LiveryScan::Read(char*, size_t, size_t*) {
-  return files::Status::IOError("not readable");
-}
+Status LiveryScan::Read(char*, size_t, size_t*) { return Status::IOError("not readable"); }
 
-files::Status LiveryScan::Write(const char* data, size_t size) {
+Status LiveryScan::Write(const char* data, size_t size) {
   const char* const end = data + size;
   data_ = data;
   const char* at = SkipByteOrderMark(data, end);
   while (at < end) at = collecting_ ? Collect(at, end) : SkipToSection(at, end);
   offset_ += size;
-  return files::Status();
+  return Status();
 }
 
-files::Status LiveryScan::Close() {
+Status LiveryScan::Close() {
   data_ = nullptr;
   if (collecting_ && !AtLineStart()) {
     reader_.Line(number_, Kept(line_), lineStart_, offset_);
@@ -159,7 +157,7 @@ files::Status LiveryScan::Close() {
   }
   collecting_ = false;
   reader_.Close();
-  return files::Status();
+  return Status();
 }
 
 void LiveryScan::StartPart() {

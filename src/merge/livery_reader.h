@@ -104,11 +104,11 @@ class LiveryReader {
 // is passed over.
 class LiveryScan : public files::File {
  public:
-  files::Status Read(char* buffer, size_t size, size_t* count) override;
-  files::Status Write(const char* data, size_t size) override;
-  files::Status Sync() override { return files::Status(); }
+  Status Read(char* buffer, size_t size, size_t* count) override;
+  Status Write(const char* data, size_t size) override;
+  Status Sync() override { return Status(); }
   // The end of the text, which may end inside a line.
-  files::Status Close() override;
+  Status Close() override;
 
   const LiveryReader& Reader() const { return reader_; }
   LiveryReader& Reader() { return reader_; }

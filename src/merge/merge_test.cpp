@@ -291,10 +291,10 @@ TEST(DryRun, ReportsFiguresAndChangesNothing) {
 // user may not write or a file another program holds would.
 class RefusesWrites : public files::FileOpsFilter {
  public:
-  RefusesWrites(files::FileOps& inner, std::string suffix, files::Status refusal)
+  RefusesWrites(files::FileOps& inner, std::string suffix, Status refusal)
       : FileOpsFilter(inner), suffix_(std::move(suffix)), refusal_(std::move(refusal)) {}
-  files::Status Check(const char* /*call*/) override { return files::Status(); }
-  files::Status CheckWritable(const std::string& path) override {
+  Status Check(const char* /*call*/) override { return Status(); }
+  Status CheckWritable(const std::string& path) override {
     const bool refused = path.size() >= suffix_.size() &&
                          path.compare(path.size() - suffix_.size(), suffix_.size(), suffix_) == 0;
     return refused ? refusal_ : FileOpsFilter::CheckWritable(path);
@@ -302,7 +302,7 @@ class RefusesWrites : public files::FileOpsFilter {
 
  private:
   std::string suffix_;
-  files::Status refusal_;
+  Status refusal_;
 };
 
 // The names in `folder` and what each holds, to tell that nothing changed.
@@ -319,7 +319,7 @@ struct WouldFail {
   bool backup;
   std::function<void(const ConfigFileSet&)> make;  // on real files
   const char* refused;                             // CheckWritable refuses paths ending so
-  files::Status refusal;
+  Status refusal;
   const char* reason;  // the dry run's line, after the folder
   // Where the real files show it (not just an injected refusal): the file
   // and the step a real run fails at.
@@ -332,8 +332,8 @@ struct WouldFail {
 // read-only, a folder is where a temp or a backup must go. Where the real
 // files show it, a real run fails too, at that file, and changes nothing.
 TEST(DryRun, SaysWhyTheRunWouldFailAndChangesNothing) {
-  const files::Status denied = files::Status::IOError("Permission denied");
-  const files::Status held = files::Status::Busy("Sharing violation");
+  const Status denied = Status::IOError("Permission denied");
+  const Status held = Status::Busy("Sharing violation");
   const auto folderAt = [](const char* name) {
     return [name](const ConfigFileSet& files) {
       std::filesystem::remove(files.ExeDir + name);
@@ -356,17 +356,17 @@ TEST(DryRun, SaysWhyTheRunWouldFailAndChangesNothing) {
        "aircraft.cfg.bak.tmp: could not be created (Permission denied)", nullptr},
       {"backup held", true, nothing, ".bak", held,
        "aircraft.cfg.bak: could not be replaced (Sharing violation)", nullptr},
-      {"aircraft.cfg read-only", false, readOnly("aircraft.cfg"), "", files::Status(),
+      {"aircraft.cfg read-only", false, readOnly("aircraft.cfg"), "", Status(),
        "aircraft.cfg: is read-only", "aircraft.cfg: is read-only"},
-      {"a folder at the temp", false, folderAt("core_tmp.cfg"), "", files::Status(),
+      {"a folder at the temp", false, folderAt("core_tmp.cfg"), "", Status(),
        "core_tmp.cfg: could not be created (is a folder)", "core_tmp.cfg: could not be created"},
-      {"backup read-only", true, readOnly("aircraft.cfg.bak"), "", files::Status(),
+      {"backup read-only", true, readOnly("aircraft.cfg.bak"), "", Status(),
        "aircraft.cfg.bak: is read-only", "aircraft.cfg.bak: is read-only"},
-      {"a folder at the backup", true, folderAt("aircraft.cfg.bak"), "", files::Status(),
+      {"a folder at the backup", true, folderAt("aircraft.cfg.bak"), "", Status(),
        "aircraft.cfg.bak: is not a regular file", "aircraft.cfg.bak: is not a regular file"},
       // The run finds it when the backup cannot go aside.
       {"a folder where the earlier backup goes aside", true, folderAt("aircraft.cfg.bak.old"), "",
-       files::Status(), "aircraft.cfg.bak.old: could not be replaced (is a folder)",
+       Status(), "aircraft.cfg.bak.old: could not be replaced (is a folder)",
        "aircraft.cfg.bak: could not be replaced"},
   };
   for (const WouldFail& c : kCases) {
@@ -478,7 +478,7 @@ TEST(Lock, TakersNeverOverlapAndLeaveNothingBehind) {
   auto taker = [&] {
     for (int round = 0; round < kRounds; ++round) {
       std::unique_ptr<files::FileLock> lock;
-      files::Status status;
+      Status status;
       while ((status = RealFileOps().TryLock(lockPath, &lock)).Busy()) std::this_thread::yield();
       if (!status.Ok()) {
         ++failures;
@@ -530,7 +530,7 @@ TEST(NoLocks, MergeBackupAndRestoreGoOnAndSaySo) {
   const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
   PutOldAircraftAndCore(files);
   files::FaultFileOps ops(RealFileOps());
-  ops.AnswerEvery("TryLock", files::Status::Unsupported("No locks available"));
+  ops.AnswerEvery("TryLock", Status::Unsupported("No locks available"));
   const std::string lockPath = files.AircraftCfgPath + ".lock";
   const std::string unlocked = lockPath + ": could not be locked (No locks available)";
   MergeOptions options;
@@ -560,9 +560,9 @@ class RemovesAircraftMidway : public files::FileOpsFilter {
  public:
   RemovesAircraftMidway(files::FileOps& inner, std::string aircraft)
       : FileOpsFilter(inner), aircraft_(std::move(aircraft)) {}
-  files::Status Check(const char* call) override {
+  Status Check(const char* call) override {
     if (std::string(call) == "Sync") TestFolder::Put(aircraft_, std::nullopt);
-    return files::Status();
+    return Status();
   }
 
  private:

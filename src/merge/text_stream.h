@@ -30,7 +30,7 @@ class TextReader {
   void Consume(size_t count) { begin_ += count; }
   bool Failed() const { return !error_.Ok(); }
   // Why the read failed.
-  const files::Status& Error() const { return error_; }
+  const Status& Error() const { return error_; }
 
  private:
   void ReadBlock();
@@ -41,7 +41,7 @@ class TextReader {
   size_t begin_ = 0;
   size_t end_ = 0;
   bool atEnd_ = false;
-  files::Status error_;
+  Status error_;
 };
 
 // Writes text to a file (or, with no file, only counts it), LF as CR LF, in
@@ -59,7 +59,7 @@ class TextWriter {
   bool Flush();
   bool Failed() const { return !error_.Ok(); }
   // Why the write failed.
-  const files::Status& Error() const { return error_; }
+  const Status& Error() const { return error_; }
   // Bytes written so far, line ends counted as two.
   uint64_t BytesWritten() const { return written_; }
 
@@ -83,7 +83,7 @@ class TextWriter {
   std::vector<char> buffer_;
   size_t used_ = 0;
   uint64_t written_ = 0;
-  files::Status error_;
+  Status error_;
 };
 
 // True when `piece` begins with `prefix`, comparing each byte with bit 0x20

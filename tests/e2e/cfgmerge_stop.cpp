@@ -24,13 +24,13 @@ class StopAfter : public files::FileOpsFilter {
 
   // Asked before each operation, so the signal comes once the chosen one
   // has returned, at the start of the next.
-  files::Status Check(const char* call) override {
+  Status Check(const char* call) override {
     if (due_) {
       due_ = false;
       raise(signal_);
     }
     if (call_.empty() || call_ == call) CountOne();
-    return files::Status();
+    return Status();
   }
 
  private:

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::unique_ptr<files::FileLock> lock;
-  const files::Status status = files::RealFileOps().TryLock(argv[1], &lock);
+  const Status status = files::RealFileOps().TryLock(argv[1], &lock);
   if (!status.Ok()) {
     std::fprintf(stderr, "%s: %s\n", argv[1], status.Message().c_str());
     return 1;
