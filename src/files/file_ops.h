@@ -1,6 +1,7 @@
 // The file operations of the program, as one small interface: a real
-// implementation per platform (file_ops_posix.cpp, file_ops_win32.cpp), one on
-// files held in memory and a wrapper that injects faults, for tests.
+// implementation per platform (file_ops_posix.cpp, file_ops_win32.cpp); for
+// tests, one on files held in memory and a wrapper that injects faults
+// (testing/).
 //
 // The calls are shaped for files that other programs, or a second run of this
 // one, may touch at the same time: inputs are opened without ever blocking and
