@@ -6,7 +6,6 @@
 
 #include "merge/cfg_text.h"
 #include "merge/merge.h"
-#include "merge/merge_engine.h"
 
 namespace merge {
 namespace {
@@ -226,24 +225,11 @@ std::vector<Finding> FindLiveryFaults(const LiveryRefs& liveries, const ConfigFi
 
 LiveryCheck CheckLiveries(const ConfigFileSet& files, files::FileOps& ops) {
   LiveryCheck check;
-  const auto problem = [&](const char* action, const Status& cause) {
-    check.status = Status::IOError(files.AircraftCfgPath, action, cause);
-    return check;
-  };
   check.status = CheckPathRoom(files);
   if (!check.status.Ok()) return check;
-  std::unique_ptr<files::File> aircraft;
-  const Status opened = ops.OpenForReading(files.AircraftCfgPath, &aircraft);
-  if (!opened.Ok()) return problem("could not be opened", opened);
   LiveryScan scan;
-  TextReader in(*aircraft);
-  TextWriter out(&scan);
-  CopyAll(in, out);
-  out.Flush();
-  scan.Close();
-  if (in.Failed()) return problem("could not be read", in.Error());
-  const Status closed = aircraft->Close();
-  if (!closed.Ok()) return problem("could not be closed", closed);
+  check.status = ScanFile(files.AircraftCfgPath, ops, scan);
+  if (!check.status.Ok()) return check;
   LiveryReader& reader = scan.Reader();
   check.findings = FindLiveryFaults(
       RefsTo(reader.Liveries()), files, ops,

@@ -77,20 +77,6 @@ class LineCopier {
   bool atLineStart_ = true;
 };
 
-// Reads the whole of `path` (text mode) into `scan`.
-Status ScanFile(const std::string& path, files::FileOps& ops, LiveryScan& scan) {
-  std::unique_ptr<files::File> file;
-  const Status opened = ops.OpenForReading(path, &file);
-  if (!opened.Ok()) return Status::IOError(path, "could not be opened", opened);
-  TextReader in(*file);
-  TextWriter out(&scan);
-  CopyAll(in, out);
-  out.Flush();
-  if (in.Failed()) return Status::IOError(path, "could not be read", in.Error());
-  const Status closed = file->Close();
-  return closed.Ok() ? Status() : Status::IOError(path, "could not be closed", closed);
-}
-
 }  // namespace
 
 void LiveryMerge::Head(const char* data, size_t size) {
@@ -146,9 +132,7 @@ Status LiveryMerge::ReadCore() {
   files::FileInfo info;
   const Status status = ops_.Inspect(files_.CoreCfgPath, &info);
   if (status.Ok() && info.kind == files::FileInfo::Kind::kMissing) return Status();
-  const Status read = ScanFile(files_.CoreCfgPath, ops_, core_);
-  core_.Close();
-  return read;
+  return ScanFile(files_.CoreCfgPath, ops_, core_);
 }
 
 // The liveries after the head whose title no livery of the result has

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "base/ascii.h"
 #include "merge/cfg_text.h"
 #include "merge/line_scan.h"
+#include "merge/merge_engine.h"
+#include "merge/text_stream.h"
 
 namespace merge {
 namespace {
@@ -240,6 +243,20 @@ void LiveryScan::EndLine(std::string_view text, const char* lf) {
   lineStart_ = lineEnd;
   collecting_ = reader_.InLivery();
   blanksOnly_ = true;
+}
+
+Status ScanFile(const std::string& path, files::FileOps& ops, LiveryScan& scan) {
+  std::unique_ptr<files::File> file;
+  const Status opened = ops.OpenForReading(path, &file);
+  if (!opened.Ok()) return Status::IOError(path, "could not be opened", opened);
+  TextReader in(*file);
+  TextWriter out(&scan);
+  CopyAll(in, out);
+  out.Flush();
+  scan.Close();
+  if (in.Failed()) return Status::IOError(path, "could not be read", in.Error());
+  const Status closed = file->Close();
+  return closed.Ok() ? Status() : Status::IOError(path, "could not be closed", closed);
 }
 
 }  // namespace merge

@@ -144,4 +144,8 @@ class LiveryScan : public files::File {
   std::string line_;            // its first bytes, while collecting
 };
 
+// Reads the whole of `path` (text mode, as the merge reads it) into `scan`
+// and ends the scan there: success, or the failed step on `path`.
+Status ScanFile(const std::string& path, files::FileOps& ops, LiveryScan& scan);
+
 }  // namespace merge
