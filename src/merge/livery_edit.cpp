@@ -302,8 +302,8 @@ std::string Quoted(const Livery& livery) { return "\"" + livery.title + "\""; }
 
 // Reads all of `path`, as it is, into `scan`, and fingerprints its bytes;
 // with `whole`, keeps them too, up to `most` bytes.
-Status ScanFile(files::FileOps& ops, const std::string& path, LayoutScan& scan,
-                uint64_t* fingerprint, std::string* whole = nullptr, size_t most = 0) {
+Status ScanLayout(files::FileOps& ops, const std::string& path, LayoutScan& scan,
+                  uint64_t* fingerprint, std::string* whole = nullptr, size_t most = 0) {
   std::unique_ptr<files::File> file;
   const Status opened = ops.OpenForReading(path, &file);
   if (!opened.Ok()) return Status::IOError(path, "could not be opened", opened);
@@ -572,7 +572,7 @@ class Editor {
       if (!locked.Rebuilt()) return locked.status;
     }
     const Status read =
-        ScanFile(ops_, files_.AircraftCfgPath, aircraft_.scan, &aircraft_.fingerprint);
+        ScanLayout(ops_, files_.AircraftCfgPath, aircraft_.scan, &aircraft_.fingerprint);
     if (read.Ok() && aircraft_.scan.Reader().MoreLiveries() > 0) {
       return Refused(files_.AircraftCfgPath,
                      "holds more livery sections than --add and --remove read (" +
@@ -699,7 +699,7 @@ struct LiveryFile {
 Status ReadLiveryFile(files::FileOps& ops, const std::string& path, LiveryFile* file) {
   uint64_t fingerprint = 0;
   const Status read =
-      ScanFile(ops, path, file->scan, &fingerprint, &file->bytes, kMostLiveryFileBytes);
+      ScanLayout(ops, path, file->scan, &fingerprint, &file->bytes, kMostLiveryFileBytes);
   if (!read.Ok()) return read;
   const LayoutScan& scan = file->scan;
   if (scan.OtherSection().seen) {
