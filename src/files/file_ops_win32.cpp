@@ -28,8 +28,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr DWORD kHeldRetryMs = 3000;
 constexpr DWORD kHeldRetryStepMs = 50;
 
-}  // namespace
-
 std::string ErrorText(DWORD error) {
   char text[512];
   const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -42,7 +40,7 @@ std::string ErrorText(DWORD error) {
   return result.empty() ? "error " + std::to_string(error) : result;
 }
 
-namespace {
+}  // namespace
 
 Status ErrorStatus(DWORD error) {
   switch (error) {
@@ -56,6 +54,8 @@ Status ErrorStatus(DWORD error) {
       return Status::IOError(ErrorText(error));
   }
 }
+
+namespace {
 
 Status LastError() { return ErrorStatus(GetLastError()); }
 

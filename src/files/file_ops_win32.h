@@ -4,12 +4,14 @@
 
 #include <windows.h>
 
-#include <string>
+#include "base/status.h"
 
 namespace files {
 
-// The system's words for `error` ("Access is denied"), without the period.
-std::string ErrorText(DWORD error);
+// A failed call's `error` as a Status in the system's words ("Access is
+// denied", without the period): NotFound for a missing file or path, Busy
+// for one another program holds.
+Status ErrorStatus(DWORD error);
 
 // STATUS_DELETE_PENDING: the file is deleted once its last handle closes,
 // and until then nobody may open it. CreateFile reports it as

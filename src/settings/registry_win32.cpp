@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <string>
-#include <utility>
 
 #include "base/no_destructor.h"
 #include "files/file_ops_win32.h"
@@ -18,13 +17,10 @@ HKEY ToHkey(KeyHandle key) {
   return reinterpret_cast<HKEY>(key);
 }
 
-// A call's result in the system's words; NotFound for a key or value that
-// is not there.
+// A call's result in the system's words, as the file operations give them:
+// NotFound for a key or value that is not there.
 Status StatusOf(LONG error) {
-  if (error == ERROR_SUCCESS) return Status();
-  std::string text = files::ErrorText(static_cast<DWORD>(error));
-  if (error == ERROR_FILE_NOT_FOUND) return Status::NotFound(std::move(text));
-  return Status::IOError(std::move(text));
+  return error == ERROR_SUCCESS ? Status() : files::ErrorStatus(static_cast<DWORD>(error));
 }
 
 class Win32Registry : public Registry {
