@@ -1,7 +1,7 @@
 // The one interface between the portable platform layer (TApplication, TForm,
 // TTimer, painting, placement) and a windowing system. Backends: ui/win32/,
-// ui/fltk/ and the tests' headless one (ui/testing/). A backend only does
-// plumbing: every behaviour the program relies on is written once above it.
+// ui/fltk/ and ui/headless/ (used by the tests). A backend only does plumbing:
+// every behaviour the program relies on is written once above it.
 #pragma once
 
 #include <cstdint>
