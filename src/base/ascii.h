@@ -1,6 +1,7 @@
 // ASCII's letters without regard to case, byte by byte and in no locale:
 // 'A' to 'Z' are the same as 'a' to 'z', and every other byte (the upper
-// half of a code page, the bytes of UTF-8) is only ever itself.
+// half of a code page, the bytes of UTF-8) is only ever itself. And the
+// value of a hexadecimal digit.
 #pragma once
 
 #include <algorithm>
@@ -14,6 +15,15 @@ constexpr char AsciiLower(char c) {
 }
 constexpr char AsciiUpper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The value of an ASCII hexadecimal digit (either case); -1 for any other
+// byte.
+constexpr int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 inline std::string AsciiLowercase(std::string text) {

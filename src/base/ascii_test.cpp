@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace base {
 namespace {
@@ -63,6 +64,20 @@ TEST(Ascii, ChangesTheCaseOfLettersOnly) {
     EXPECT_EQ(AsciiLower(c), lower[i]);
     EXPECT_EQ(AsciiUpper(c), upper[i]);
   }
+}
+
+// The digits' values, and -1 for the bytes on either side of each range and
+// for the upper half, which no code page makes a digit.
+TEST(Ascii, ReadsHexDigitsInEitherCaseAndNothingElse) {
+  const std::pair<char, int> cases[] = {
+      {'0', 0},  {'9', 9},  {'a', 10}, {'f', 15},  {'A', 10},    {'F', 15},
+      {'c', 12}, {'D', 13}, {'/', -1}, {':', -1},  {'`', -1},    {'g', -1},
+      {'@', -1}, {'G', -1}, {'x', -1}, {'\0', -1}, {'\xC1', -1}, {'\xE6', -1},
+  };
+  for (const auto& [c, value] : cases) EXPECT_EQ(HexDigitValue(c), value) << "byte " << int(c);
+  int digits = 0;
+  for (int byte = 0; byte < 256; ++byte) digits += HexDigitValue(static_cast<char>(byte)) >= 0;
+  EXPECT_EQ(digits, 22);
 }
 
 }  // namespace

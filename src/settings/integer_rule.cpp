@@ -1,14 +1,9 @@
 #include "settings/integer_rule.h"
 
+#include "base/ascii.h"
+
 namespace settings {
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Length of the hexadecimal prefix at `pos`, 0 when there is none.
 size_t HexPrefixLength(const std::string& text, size_t pos) {
@@ -22,7 +17,7 @@ std::optional<std::int32_t> ParseHex(const std::string& text, size_t pos) {
   if (pos == text.size()) return std::nullopt;
   std::uint64_t value = 0;
   for (; pos < text.size(); ++pos) {
-    int digit = HexDigit(text[pos]);
+    int digit = base::HexDigitValue(text[pos]);
     if (digit < 0) return std::nullopt;
     value = value * 16 + static_cast<std::uint64_t>(digit);
     if (value > 0xFFFFFFFFu) return std::nullopt;

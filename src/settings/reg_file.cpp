@@ -28,19 +28,12 @@ std::string TrimRight(const std::string& text) {
 
 std::string Trim(const std::string& text) { return TrimRight(TrimLeft(text)); }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // 1 to 8 hex digits, the whole of `text`.
 bool ParseHex32(const std::string& text, std::uint32_t* value) {
   if (text.empty() || text.size() > 8) return false;
   *value = 0;
   for (char c : text) {
-    int digit = HexDigit(c);
+    int digit = base::HexDigitValue(c);
     if (digit < 0) return false;
     *value = *value * 16 + static_cast<std::uint32_t>(digit);
   }
