@@ -495,9 +495,7 @@ struct Section {
   std::string Text(const std::string& number, const std::string& lineBreak, bool lastBreak) const {
     return WithLineBreaks(head + number + tail, lineBreak, lastBreak);
   }
-  std::string Name(const std::string& number) const {
-    return livery->section.substr(0, kLiveryPrefix.size()) + number;
-  }
+  std::string Name(const std::string& number) const { return SectionNumbered(*livery, number); }
 };
 
 // A title as --add and --remove find a livery by it: as the check compares
@@ -940,7 +938,7 @@ EditReport RemoveLivery(const ConfigFileSet& files, const std::string& title, fi
     renumbered.kind = LiveryChange::Kind::kRenumbered;
     renumbered.line = livery.line;
     renumbered.oldSection = livery.section;
-    renumbered.section = livery.section.substr(0, kLiveryPrefix.size()) + number;
+    renumbered.section = SectionNumbered(livery, number);
     renumbered.title = livery.title;
     plan.Add(renumbered);
   }

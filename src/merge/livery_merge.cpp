@@ -184,7 +184,7 @@ Status LiveryMerge::CarryOver(const std::vector<const Livery*>& lost, TextWriter
     out.Write(lines.EndedInLine() ? "\n\n" : "\n", lines.EndedInLine() ? 2 : 1);
     Livery& carried = carried_.emplace_back(*livery);
     carried.renumberedFrom = livery->section;
-    carried.section = livery->section.substr(0, kLiveryPrefix.size()) + number;
+    carried.section = SectionNumbered(*livery, number);
     carried.number = next - 1;
     carried.readable = true;
   }

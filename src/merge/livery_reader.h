@@ -56,6 +56,12 @@ struct Livery {
   std::string renumberedFrom;  // its name before --keep-liveries renumbered it
 };
 
+// `livery`'s section name with `number` in place of its own, the prefix
+// spelled as it is: "FLTSIM.3".
+inline std::string SectionNumbered(const Livery& livery, const std::string& number) {
+  return livery.section.substr(0, kLiveryPrefix.size()) + number;
+}
+
 // Liveries kept elsewhere, in an order of their own (that of a merge's
 // result, say).
 using LiveryRefs = std::vector<const Livery*>;
