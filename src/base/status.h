@@ -39,12 +39,20 @@ class Status {
   // code (IOError when the cause is success), so that a caller can still
   // tell a missing file from a refused one.
   static Status IOError(const std::string& path, const std::string& action, const Status& cause) {
-    std::string message = path + ": " + action;
+    std::string message = OnFile(path, action);
     if (!cause.message_.empty()) message += " (" + cause.message_ + ")";
     return {cause.Ok() ? Code::kIOError : cause.code_, std::move(message)};
   }
   static Status IOError(const std::string& path, const std::string& action) {
     return IOError(path, action, OK());
+  }
+  // The same for a file that is missing, or that what was asked cannot be
+  // done in, where no call gave words of its own: "<path>: <action>".
+  static Status NotFound(const std::string& path, const std::string& action) {
+    return {Code::kNotFound, OnFile(path, action)};
+  }
+  static Status InvalidArgument(const std::string& path, const std::string& action) {
+    return {Code::kInvalidArgument, OnFile(path, action)};
   }
 
   bool Ok() const { return code_ == Code::kOk; }
@@ -57,6 +65,9 @@ class Status {
 
  private:
   Status(Code code, std::string message) : code_(code), message_(std::move(message)) {}
+  static std::string OnFile(const std::string& path, const std::string& action) {
+    return path + ": " + action;
+  }
 
   Code code_ = Code::kOk;
   std::string message_;

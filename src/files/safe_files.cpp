@@ -113,7 +113,7 @@ Status CheckReplaceable(FileOps& ops, const std::string& target, bool mustExist)
   if (!status.Ok()) return NotReplaced(target, status);
   switch (info.kind) {
     case FileInfo::Kind::kMissing:
-      return mustExist ? Status::NotFound(target + ": disappeared while it was being rebuilt")
+      return mustExist ? Status::NotFound(target, "disappeared while it was being rebuilt")
                        : Status();
     case FileInfo::Kind::kRegular:
       return info.readOnly ? Status::IOError(target, "is read-only") : Status();

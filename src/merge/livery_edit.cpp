@@ -291,11 +291,6 @@ class ContentFingerprint {
   size_t held_ = 0;
 };
 
-// A livery that cannot be added or removed, or a file it cannot be done in.
-Status Refused(const std::string& path, const std::string& why) {
-  return Status::InvalidArgument(path + ": " + why);
-}
-
 std::string At(const std::string& path, uint64_t line) { return path + ":" + std::to_string(line); }
 
 std::string Quoted(const Livery& livery) { return "\"" + livery.title + "\""; }
@@ -323,7 +318,7 @@ Status ScanLayout(files::FileOps& ops, const std::string& path, LayoutScan& scan
       content.Add(block.data(), held);
       if (whole != nullptr) whole->append(block.data(), std::min(held, most + 1 - whole->size()));
       if (whole != nullptr && whole->size() > most) {
-        return Refused(
+        return Status::InvalidArgument(
             path, "is larger than a livery file can be (" + std::to_string(most / 1024) + " KiB)");
       }
       started = true;
@@ -517,14 +512,16 @@ std::vector<size_t> WithTitle(const Aircraft& aircraft, const std::string& key) 
 Status NotOneWithTitle(const ConfigFileSet& files, const Aircraft& aircraft,
                        const std::vector<size_t>& found, const std::string& title) {
   if (found.empty())
-    return Refused(files.AircraftCfgPath, "holds no livery titled \"" + title + "\"");
+    return Status::InvalidArgument(files.AircraftCfgPath,
+                                   "holds no livery titled \"" + title + "\"");
   std::string lines;
   for (const size_t i : found) {
     lines += (lines.empty() ? "" : ", ") + std::to_string(aircraft.scan.Liveries()[i].line);
   }
-  return Refused(files.AircraftCfgPath, "holds " + std::to_string(found.size()) +
-                                            " liveries titled \"" + title + "\" (lines " + lines +
-                                            "), and which one is meant cannot be told");
+  return Status::InvalidArgument(files.AircraftCfgPath,
+                                 "holds " + std::to_string(found.size()) + " liveries titled \"" +
+                                     title + "\" (lines " + lines +
+                                     "), and which one is meant cannot be told");
 }
 
 // The first number from 0 that no livery of `numbers` has: the simulator
@@ -572,9 +569,9 @@ class Editor {
     const Status read =
         ScanLayout(ops_, files_.AircraftCfgPath, aircraft_.scan, &aircraft_.fingerprint);
     if (read.Ok() && aircraft_.scan.Reader().MoreLiveries() > 0) {
-      return Refused(files_.AircraftCfgPath,
-                     "holds more livery sections than --add and --remove read (" +
-                         std::to_string(kMostLiveries) + ")");
+      return Status::InvalidArgument(files_.AircraftCfgPath,
+                                     "holds more livery sections than --add and --remove read (" +
+                                         std::to_string(kMostLiveries) + ")");
     }
     return read;
   }
@@ -701,14 +698,16 @@ Status ReadLiveryFile(files::FileOps& ops, const std::string& path, LiveryFile* 
   if (!read.Ok()) return read;
   const LayoutScan& scan = file->scan;
   if (scan.OtherSection().seen) {
-    return Refused(At(path, scan.OtherSection().number),
-                   scan.OtherSection().name + " is no livery section: a livery file holds " +
-                       "[fltsim.N] sections only");
+    return Status::InvalidArgument(At(path, scan.OtherSection().number),
+                                   scan.OtherSection().name +
+                                       " is no livery section: a livery file holds " +
+                                       "[fltsim.N] sections only");
   }
-  if (scan.Liveries().empty()) return Refused(path, "holds no livery section ([fltsim.N])");
+  if (scan.Liveries().empty())
+    return Status::InvalidArgument(path, "holds no livery section ([fltsim.N])");
   if (scan.Reader().MoreLiveries() > 0) {
-    return Refused(path, "holds more livery sections than --add takes (" +
-                             std::to_string(kMostLiveries) + ")");
+    return Status::InvalidArgument(path, "holds more livery sections than --add takes (" +
+                                             std::to_string(kMostLiveries) + ")");
   }
   std::set<std::string> titles;
   for (size_t i = 0; i < scan.Liveries().size(); ++i) {
@@ -717,10 +716,11 @@ Status ReadLiveryFile(files::FileOps& ops, const std::string& path, LiveryFile* 
     const std::string at = At(path, livery.line);
     const std::string name = "[" + livery.section + "]";
     if (!livery.hasTitle || TitleKey(livery.titleText).empty()) {
-      return Refused(at, name + " has no title, by which the livery is known");
+      return Status::InvalidArgument(at, name + " has no title, by which the livery is known");
     }
     if (!titles.insert(TitleKey(livery.titleText)).second) {
-      return Refused(at, name + " " + Quoted(livery) + " has the title of a section before it");
+      return Status::InvalidArgument(
+          at, name + " " + Quoted(livery) + " has the title of a section before it");
     }
     const std::string_view bytes(file->bytes);
     file->sections.push_back(
@@ -853,9 +853,9 @@ Status PlanAdding(const ConfigFileSet& files, const LiveryFile& source, const Ai
   }
   // What is added must still be found by the next --add and --remove.
   if (scan.Liveries().size() + added.size() > kMostLiveries) {
-    return Refused(files.AircraftCfgPath,
-                   "would hold more livery sections than --add and --remove read (" +
-                       std::to_string(kMostLiveries) + ")");
+    return Status::InvalidArgument(
+        files.AircraftCfgPath, "would hold more livery sections than --add and --remove read (" +
+                                   std::to_string(kMostLiveries) + ")");
   }
   if (added.empty()) return Status();
   std::vector<size_t> starts;
@@ -894,7 +894,7 @@ EditReport RemoveLivery(const ConfigFileSet& files, const std::string& title, fi
   const std::string wanted = TextOf(TrimBlanks(title));
   Status status = CheckPathRoom(files);
   if (status.Ok() && TitleKey(wanted).empty()) {
-    status = Refused(files.AircraftCfgPath, "no title was given to remove");
+    status = Status::InvalidArgument(files.AircraftCfgPath, "no title was given to remove");
   }
   if (status.Ok()) status = editor.Start();
   std::vector<size_t> found;

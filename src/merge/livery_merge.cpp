@@ -112,9 +112,9 @@ Status LiveryMerge::EndHead(TextWriter& out) {
   const LiveryReader& reader = aircraft_.Reader();
   if (!keep_ || tailLine_ == 0) return Status();
   if (reader.MoreLiveries() > headMore_) {
-    const std::string why = "holds more livery sections than --keep-liveries carries over (" +
-                            std::to_string(kMostLiveries) + ")";
-    return Status::InvalidArgument(files_.AircraftCfgPath + ": " + why);
+    return Status::InvalidArgument(
+        files_.AircraftCfgPath, "holds more livery sections than --keep-liveries carries over (" +
+                                    std::to_string(kMostLiveries) + ")");
   }
   const bool anyInTail = std::any_of(reader.Liveries().begin(), reader.Liveries().end(),
                                      [&](const Livery& livery) { return InTail(livery); });
