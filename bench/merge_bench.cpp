@@ -9,7 +9,7 @@
 #include <string>
 #include <type_traits>
 
-#include "merge/livery_reader.h"
+#include "livery/livery_reader.h"
 #include "merge/merge_engine.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "files/testing/memory_file_ops.h"
-#include "merge/livery_edit.h"
+#include "livery/livery_edit.h"
 
 namespace {
 

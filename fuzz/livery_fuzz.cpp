@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "merge/livery_reader.h"
+#include "livery/livery_reader.h"
 #include "merge/testing/text_model.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "files/testing/memory_file_ops.h"
-#include "merge/livery_merge.h"
+#include "livery/livery_merge.h"
 #include "merge/merge.h"
 #include "merge/testing/text_model.h"
 

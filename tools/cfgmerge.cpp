@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "files/file_ops_filter.h"
-#include "merge/livery_check.h"
-#include "merge/livery_edit.h"
-#include "merge/livery_merge.h"
+#include "livery/livery_check.h"
+#include "livery/livery_edit.h"
+#include "livery/livery_merge.h"
 #include "merge/merge.h"
 #include "tools/cfgmerge_file_ops.h"
 #include "tools/cfgmerge_platform.h"

@@ -20,8 +20,8 @@
 #include "files/testing/fault_file_ops.h"
 #include "files/testing/memory_file_ops.h"
 #include "files/testing/test_folder.h"
-#include "merge/livery_check.h"
-#include "merge/livery_edit.h"
+#include "livery/livery_check.h"
+#include "livery/livery_edit.h"
 #include "merge/testing/failed_step.h"
 #include "merge/testing/text_model.h"
 

@@ -3,7 +3,7 @@
 // generated inputs whose sections, stop lines, CRs and long lines fall
 // across block edges; and --restore's replacement holds aircraft.cfg to its
 // old bytes or the backup's whatever file operation fails.
-#include "merge/livery_check.h"
+#include "livery/livery_check.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "files/testing/fault_file_ops.h"
 #include "files/testing/memory_file_ops.h"
 #include "files/testing/test_folder.h"
-#include "merge/livery_merge.h"
+#include "livery/livery_merge.h"
 #include "merge/merge.h"
 #include "merge/testing/failed_step.h"
 #include "merge/testing/text_model.h"

@@ -1,7 +1,7 @@
 // Text in aircraft.cfg on POSIX systems: the older simulators' files are read
 // in Windows-1252, the code page of Western Windows systems, and a folder
 // name is found in another case only by listing the folder.
-#include "merge/cfg_text.h"
+#include "livery/cfg_text.h"
 
 namespace merge {
 

@@ -1,4 +1,4 @@
-#include "merge/livery_merge.h"
+#include "livery/livery_merge.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "merge/cfg_text.h"
+#include "livery/cfg_text.h"
 #include "merge/merge_engine.h"
 
 namespace merge {

@@ -17,7 +17,7 @@
 
 #include "files/file_ops.h"
 #include "merge/config_files.h"
-#include "merge/livery_check.h"
+#include "livery/livery_check.h"
 #include "merge/merge.h"
 
 namespace merge {

@@ -1,7 +1,7 @@
 // Liveries as the simulators read them, case by case, on real folders: each
 // shape of a real aircraft.cfg, read and checked as cfgmerge --check does,
 // with the exact lines it gives (the liveries, then what is wrong).
-#include "merge/livery_reader.h"
+#include "livery/livery_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 
 #include "files/file_ops.h"
 #include "files/testing/test_folder.h"
-#include "merge/cfg_text.h"
-#include "merge/livery_check.h"
+#include "livery/cfg_text.h"
+#include "livery/livery_check.h"
 
 namespace merge {
 namespace {

@@ -1,11 +1,11 @@
-#include "merge/livery_reader.h"
+#include "livery/livery_reader.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "base/ascii.h"
-#include "merge/cfg_text.h"
+#include "livery/cfg_text.h"
 #include "merge/line_scan.h"
 #include "merge/merge_engine.h"
 #include "merge/text_stream.h"

@@ -14,8 +14,8 @@
 
 #include "files/file_ops.h"
 #include "merge/config_files.h"
-#include "merge/livery_check.h"
-#include "merge/livery_reader.h"
+#include "livery/livery_check.h"
+#include "livery/livery_reader.h"
 #include "merge/merge.h"
 
 namespace merge {

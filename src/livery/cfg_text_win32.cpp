@@ -3,7 +3,7 @@
 // the system's ANSI code page, which the system locale's settings tell.
 #include <windows.h>
 
-#include "merge/cfg_text.h"
+#include "livery/cfg_text.h"
 
 namespace merge {
 namespace {

@@ -1,7 +1,7 @@
 // --add and --remove case by case, each with the exact bytes of the result,
 // and an add undone by its remove; every file operation failing in turn;
 // and what they refuse.
-#include "merge/livery_edit.h"
+#include "livery/livery_edit.h"
 
 #include <gtest/gtest.h>
 

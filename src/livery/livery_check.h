@@ -14,7 +14,7 @@
 
 #include "files/file_ops.h"
 #include "merge/config_files.h"
-#include "merge/livery_reader.h"
+#include "livery/livery_reader.h"
 
 namespace merge {
 

@@ -1,4 +1,4 @@
-#include "merge/cfg_text.h"
+#include "livery/cfg_text.h"
 
 #include <algorithm>
 #include <iterator>

@@ -3,7 +3,7 @@
 // with the result's liveries, and each livery of the old file it lacks); and
 // a merge that carries liveries over holds aircraft.cfg to its old bytes or
 // the whole result whatever file operation fails.
-#include "merge/livery_merge.h"
+#include "livery/livery_merge.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // out, numbers rewritten), and a second read copies the file through them
 // into a temp that replaces it. Only the liveries and the splices are held,
 // so a file of any size costs little memory.
-#include "merge/livery_edit.h"
+#include "livery/livery_edit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "files/safe_files.h"
-#include "merge/cfg_text.h"
-#include "merge/livery_reader.h"
+#include "livery/cfg_text.h"
+#include "livery/livery_reader.h"
 #include "merge/stop_rule.h"
 #include "merge/text_stream.h"
 

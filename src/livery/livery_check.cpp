@@ -1,10 +1,10 @@
-#include "merge/livery_check.h"
+#include "livery/livery_check.h"
 
 #include <algorithm>
 #include <map>
 #include <utility>
 
-#include "merge/cfg_text.h"
+#include "livery/cfg_text.h"
 #include "merge/merge.h"
 
 namespace merge {
