@@ -357,11 +357,11 @@ int Merge(const merge::ConfigFileSet& files, const Options& options, files::File
   mergeOptions.listener = &liveries;
   const merge::MergeReport report = merge::RunMerge(files, ops, mergeOptions);
   WarnIfUnlocked(report.outcome);
-  if (!report.outcome.Rebuilt() && options.dryRun) {
+  if (!report.outcome.Succeeded() && options.dryRun) {
     Report("would fail: " + report.outcome.Describe());
     return kNotRebuilt;
   }
-  if (!report.outcome.Rebuilt()) return NotRebuilt(report.outcome);
+  if (!report.outcome.Succeeded()) return NotRebuilt(report.outcome);
   WarnOfLeftovers(report.outcome);
   // Asked of the real files: an interruption now must not read as missing folders.
   const auto findings = liveries.ResultFindings(cfgmerge::SystemFileOps());
@@ -415,7 +415,7 @@ int Edit(const merge::ConfigFileSet& files, const Options& options, files::FileO
       options.mode == Mode::kAdd ? merge::AddLiveries(files, options.livery, ops, editOptions)
                                  : merge::RemoveLivery(files, options.title, ops, editOptions);
   WarnIfUnlocked(report.outcome);
-  if (!report.outcome.Rebuilt()) {
+  if (!report.outcome.Succeeded()) {
     Report((options.dryRun ? "would fail: " : "") + report.outcome.Describe());
     return kNotRebuilt;
   }
@@ -441,7 +441,7 @@ int Edit(const merge::ConfigFileSet& files, const Options& options, files::FileO
 int Restore(const merge::ConfigFileSet& files, files::FileOps& ops) {
   const merge::MergeOutcome outcome = merge::RestoreBackup(files, ops);
   WarnIfUnlocked(outcome);
-  if (!outcome.Rebuilt()) return NotRebuilt(outcome);
+  if (!outcome.Succeeded()) return NotRebuilt(outcome);
   WarnOfLeftovers(outcome);
   return kRebuilt;
 }

@@ -69,7 +69,7 @@ void TForm1::Button2Click(TObject* /*Sender*/) {
   files.CoreCfgPath = CoreCfgPath;
   files.AircraftCfgPath = AircraftCfgPath;
   files.TempCfgPath = TempCfgPath;
-  Rebuilt = merge::MergeConfiguration(files).Rebuilt();
+  Rebuilt = merge::MergeConfiguration(files).Succeeded();
 }
 
 void TForm1::Timer1Timer(TObject* /*Sender*/) {

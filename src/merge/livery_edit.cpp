@@ -564,7 +564,7 @@ class Editor {
     if (!options_.dryRun) {
       const MergeOutcome locked = LockAircraft(files_, ops_, options_.lockWaitMs, &lock_);
       unlocked_ = locked.unlocked;
-      if (!locked.Rebuilt()) return locked.status;
+      if (!locked.Succeeded()) return locked.status;
     }
     const Status read =
         ScanLayout(ops_, files_.AircraftCfgPath, aircraft_.scan, &aircraft_.fingerprint);
@@ -662,11 +662,11 @@ class Editor {
       for (Splice* splice : splices) splice->same = true;
     }
     MergeOutcome outcome(files::Replacement::Begin(ops_, TempPlan(), &temp_));
-    if (!outcome.Rebuilt()) return outcome;
+    if (!outcome.Succeeded()) return outcome;
     outcome.status = Copy(splices, &temp_->Out());
-    if (outcome.Rebuilt()) outcome.status = temp_->Commit(true);
-    report_.written = outcome.Rebuilt();
-    if (outcome.Rebuilt()) return outcome;
+    if (outcome.Succeeded()) outcome.status = temp_->Commit(true);
+    report_.written = outcome.Succeeded();
+    if (outcome.Succeeded()) return outcome;
     const Status removed = temp_->Abandon();
     if (!removed.Ok()) outcome.leftover = temp_->TempPath() + " (" + removed.Message() + ")";
     return outcome;
@@ -881,7 +881,7 @@ EditReport AddLiveries(const ConfigFileSet& files, const std::string& liveryPath
   if (status.Ok()) status = PlanAdding(files, source, editor.aircraft(), &plan);
   if (!status.Ok()) return editor.Fail(status);
   EditReport report = editor.Finish(std::move(plan));
-  for (size_t i = 0; i < report.changes.size() && report.outcome.Rebuilt(); ++i) {
+  for (size_t i = 0; i < report.changes.size() && report.outcome.Succeeded(); ++i) {
     const LiveryChange& change = report.changes[i];
     report.placed.push_back(Placed(*source.sections[i].livery, change.section, change.line));
   }

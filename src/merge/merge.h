@@ -39,7 +39,7 @@ struct MergeOutcome {
   // --backup could not put it back in its place; empty otherwise.
   std::string earlierBackup;
 
-  bool Rebuilt() const { return status.Ok(); }
+  bool Succeeded() const { return status.Ok(); }
   // One line for people: "aircraft.cfg rebuilt", or the status's message
   // with the notes of what could not be removed or put back.
   std::string Describe() const;
@@ -120,7 +120,7 @@ MergeReport RunMerge(const ConfigFileSet& files, FileOps& ops, const MergeOption
 // the backup goes. A backup that is no regular file (a link, whatever it
 // leads to; a FIFO, a folder) is refused. On failure aircraft.cfg keeps its
 // bytes and the backup stays. A backup that could not be removed after the
-// restore is named in `leftover` of an otherwise successful (Rebuilt)
+// restore is named in `leftover` of an otherwise successful (Succeeded)
 // outcome.
 MergeOutcome RestoreBackup(const ConfigFileSet& files, FileOps& ops, int lockWaitMs = 10000);
 
