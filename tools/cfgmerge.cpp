@@ -24,8 +24,9 @@
 
 namespace {
 
-constexpr int kRebuilt = 0;
-constexpr int kNotRebuilt = 1;
+// The exit statuses the help text lists.
+constexpr int kSuccess = 0;  // every folder succeeded
+constexpr int kFailure = 1;  // a folder did not, or the output or memory failed
 constexpr int kUsageError = 2;
 
 const char kUsage[] =
@@ -293,14 +294,15 @@ bool CheckFolder(const std::string& folder) {
   return status.Ok() && info.kind == files::FileInfo::Kind::kFolder;
 }
 
-int NotRebuilt(const merge::MergeOutcome& outcome) {
+int ReportFailure(const merge::MergeOutcome& outcome) {
   Report(outcome.Describe());
-  return kNotRebuilt;
+  return kFailure;
 }
 
 // A run on a file system that cannot lock says so, once.
 void WarnIfUnlocked(const merge::MergeOutcome& outcome) {
-  if (!outcome.unlocked.empty()) Report("warning: " + outcome.unlocked + "; went on without it");
+  if (!outcome.lockWarning.empty())
+    Report("warning: " + outcome.lockWarning + "; went on without it");
 }
 
 // A temp or backup a successful run could not remove.
@@ -359,9 +361,9 @@ int Merge(const merge::ConfigFileSet& files, const Options& options, files::File
   WarnIfUnlocked(report.outcome);
   if (!report.outcome.Succeeded() && options.dryRun) {
     Report("would fail: " + report.outcome.Describe());
-    return kNotRebuilt;
+    return kFailure;
   }
-  if (!report.outcome.Succeeded()) return NotRebuilt(report.outcome);
+  if (!report.outcome.Succeeded()) return ReportFailure(report.outcome);
   WarnOfLeftovers(report.outcome);
   // Asked of the real files: an interruption now must not read as missing folders.
   const auto findings = liveries.ResultFindings(cfgmerge::SystemFileOps());
@@ -371,18 +373,18 @@ int Merge(const merge::ConfigFileSet& files, const Options& options, files::File
   std::ostream& out = options.dryRun ? std::cout : std::cerr;
   PrintFindings(out, files, findings, options.dryRun ? "" : "warning: ");
   PrintFindings(out, files, liveries.Dropped(), "warning: ");
-  return kRebuilt;
+  return kSuccess;
 }
 
 int Check(const merge::ConfigFileSet& files, const Options& options, files::FileOps& ops) {
   const merge::LiveryCheck check = merge::CheckLiveries(files, ops);
   if (!check.status.Ok()) {
     Report(check.status.Message());
-    return kNotRebuilt;
+    return kFailure;
   }
   if (options.verbose) PrintLiveries(std::cout, files, merge::RefsTo(check.liveries));
   PrintFindings(std::cout, files, check.findings, "");
-  return check.findings.empty() ? kRebuilt : kNotRebuilt;
+  return check.findings.empty() ? kSuccess : kFailure;
 }
 
 // One line about a livery that --add or --remove changed (would change).
@@ -417,7 +419,7 @@ int Edit(const merge::ConfigFileSet& files, const Options& options, files::FileO
   WarnIfUnlocked(report.outcome);
   if (!report.outcome.Succeeded()) {
     Report((options.dryRun ? "would fail: " : "") + report.outcome.Describe());
-    return kNotRebuilt;
+    return kFailure;
   }
   WarnOfLeftovers(report.outcome);
   if (options.dryRun || options.verbose) {
@@ -435,15 +437,15 @@ int Edit(const merge::ConfigFileSet& files, const Options& options, files::FileO
   const auto findings = merge::TextureFindings(report, files, cfgmerge::SystemFileOps());
   PrintFindings(options.dryRun ? std::cout : std::cerr, files, findings,
                 options.dryRun ? "" : "warning: ");
-  return kRebuilt;
+  return kSuccess;
 }
 
 int Restore(const merge::ConfigFileSet& files, files::FileOps& ops) {
   const merge::MergeOutcome outcome = merge::RestoreBackup(files, ops);
   WarnIfUnlocked(outcome);
-  if (!outcome.Succeeded()) return NotRebuilt(outcome);
+  if (!outcome.Succeeded()) return ReportFailure(outcome);
   WarnOfLeftovers(outcome);
-  return kRebuilt;
+  return kSuccess;
 }
 
 int RunIn(const merge::ConfigFileSet& files, const Options& options) {
@@ -493,7 +495,7 @@ class HandledFiles {
 // one's result (--check, which changes nothing, looks at each).
 int RunInFolders(const Options& options) {
   if (options.folders.empty()) return RunIn(merge::ConfigFileSetInFolder(""), options);
-  int status = kRebuilt;
+  int status = kSuccess;
   HandledFiles handled;
   for (const std::string& named : options.folders) {
     // Spelled as the paths made in it will be, so that every message has one style.
@@ -504,10 +506,10 @@ int RunInFolders(const Options& options) {
     if (!first.empty()) {
       Report(files.AircraftCfgPath + ": the same file as " + first + ", handled once");
     } else if (CheckFolder(folder)) {
-      if (RunIn(files, options) != kRebuilt) status = kNotRebuilt;
+      if (RunIn(files, options) != kSuccess) status = kFailure;
       handled.Add(files.AircraftCfgPath);
     } else {
-      status = kNotRebuilt;
+      status = kFailure;
     }
     if (interrupted) break;
   }
@@ -519,11 +521,11 @@ int Run(int argc, char** argv) {
   if (const int status = ParseArguments(argc, argv, options)) return status;
   if (options.help) {
     std::cout << kUsage;
-    return kRebuilt;
+    return kSuccess;
   }
   if (options.version) {
     std::cout << "cfgmerge (Osterlin) " << OSTERLIN_VERSION << "\n";
-    return kRebuilt;
+    return kSuccess;
   }
   const int status = RunInFolders(options);
   // Whatever the folders came to: the caller asked to stop, and a script
@@ -544,7 +546,7 @@ int CheckOutput(int status) {
   if (std::cout.good() && !std::ferror(stdout)) return status;
   const char* cause = errno != 0 ? std::strerror(errno) : "write error";
   Report(std::string("could not write the output (") + cause + ")");
-  return status == kRebuilt ? kNotRebuilt : status;
+  return status == kSuccess ? kFailure : status;
 }
 
 }  // namespace
@@ -555,6 +557,6 @@ int main(int argc, char** argv) {
     return CheckOutput(Run(argc, argv));
   } catch (const std::bad_alloc&) {
     std::fputs("cfgmerge: out of memory\n", stderr);
-    return kNotRebuilt;
+    return kFailure;
   }
 }

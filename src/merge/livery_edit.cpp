@@ -563,7 +563,7 @@ class Editor {
   Status Start() {
     if (!options_.dryRun) {
       const MergeOutcome locked = LockAircraft(files_, ops_, options_.lockWaitMs, &lock_);
-      unlocked_ = locked.unlocked;
+      lockWarning_ = locked.lockWarning;
       if (!locked.Succeeded()) return locked.status;
     }
     const Status read =
@@ -581,7 +581,7 @@ class Editor {
   // The report of a change that cannot be made: nothing was written.
   EditReport Fail(Status status) {
     report_.outcome.status = std::move(status);
-    report_.outcome.unlocked = unlocked_;
+    report_.outcome.lockWarning = lockWarning_;
     return std::move(report_);
   }
 
@@ -603,7 +603,7 @@ class Editor {
       }
     }
     report_.changes = std::move(plan.changes);
-    report_.outcome.unlocked = unlocked_;
+    report_.outcome.lockWarning = lockWarning_;
     return std::move(report_);
   }
 
@@ -680,7 +680,7 @@ class Editor {
   std::unique_ptr<files::Replacement> temp_;
   Aircraft aircraft_;
   EditReport report_;
-  std::string unlocked_;
+  std::string lockWarning_;
 };
 
 // The livery file, read whole and checked: every section a livery's, each

@@ -405,10 +405,10 @@ TEST(Lock, WithoutLocksSaysSo) {
   for (const std::string title : {"Nordvik", "Polar"}) {
     const EditReport report = RemoveLivery(kFiles, title, ops, EditOptions());
     EXPECT_EQ(report.outcome.Succeeded(), title == "Nordvik") << report.outcome.Describe();
-    EXPECT_EQ(report.outcome.unlocked,
+    EXPECT_EQ(report.outcome.lockWarning,
               "plane/aircraft.cfg.lock: could not be locked (No locks available)");
   }
-  EXPECT_EQ(AddLiveries(kFiles, kLiveryPath, ops, EditOptions()).outcome.unlocked,
+  EXPECT_EQ(AddLiveries(kFiles, kLiveryPath, ops, EditOptions()).outcome.lockWarning,
             "plane/aircraft.cfg.lock: could not be locked (No locks available)");
 }
 

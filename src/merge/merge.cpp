@@ -233,7 +233,7 @@ class Merger {
   MergeReport Run() {
     try {
       MergeReport report = Steps();
-      report.outcome.unlocked = unlocked_;
+      report.outcome.lockWarning = lockWarning_;
       return report;
     } catch (const std::bad_alloc&) {
       // Nothing here may need memory: the temp goes, the lock with it.
@@ -266,7 +266,7 @@ class Merger {
 
   bool Lock() {
     report_.outcome = LockAircraft(files_, ops_, options_.lockWaitMs, &lock_);
-    unlocked_ = report_.outcome.unlocked;
+    lockWarning_ = report_.outcome.lockWarning;
     return report_.outcome.Succeeded();
   }
 
@@ -394,7 +394,7 @@ class Merger {
   std::unique_ptr<files::FileLock> lock_;
   std::unique_ptr<Replacement> temp_;
   MergeReport report_;
-  std::string unlocked_;  // the outcome's `unlocked`, whatever comes after the lock
+  std::string lockWarning_;  // the outcome's `lockWarning`, whatever comes after the lock
   bool failed_ = false;
 };
 
@@ -412,7 +412,7 @@ MergeOutcome LockAircraft(const ConfigFileSet& files, FileOps& ops, int waitMs,
   if (!status.Ok()) {
     Status failure = Status::IOError(lockPath, "could not be locked", status);
     if (!failure.Unsupported()) return MergeOutcome(std::move(failure));
-    outcome.unlocked = failure.Message();
+    outcome.lockWarning = failure.Message();
   }
   ClearLeftovers(files, ops, target);
   return outcome;
@@ -469,7 +469,7 @@ MergeOutcome RestoreBackup(const ConfigFileSet& files, FileOps& ops, int lockWai
   const MergeOutcome locked = LockAircraft(files, ops, lockWaitMs, &lock);
   if (!locked.Succeeded()) return locked;
   MergeOutcome outcome = PutBackBackup(files, ops);
-  outcome.unlocked = locked.unlocked;
+  outcome.lockWarning = locked.lockWarning;
   return outcome;
 }
 

@@ -34,7 +34,7 @@ struct MergeOutcome {
   // the run goes on without the lock, the replace being atomic all the same,
   // and this says so: "<lock file>: could not be locked (<cause>)". Empty
   // when the lock was held.
-  std::string unlocked;
+  std::string lockWarning;
   // Where the earlier aircraft.cfg.bak is kept, and why, when a failed
   // --backup could not put it back in its place; empty otherwise.
   std::string earlierBackup;
@@ -50,7 +50,7 @@ struct MergeOutcome {
 // that runs through links to one file share it, waiting for another run at
 // most `waitMs`. Once it holds the lock, what a killed run of any mode may
 // have left goes. Where the file system cannot lock, the run goes on without
-// the lock and the outcome's `unlocked` says so.
+// the lock and the outcome's `lockWarning` says so.
 MergeOutcome LockAircraft(const ConfigFileSet& files, FileOps& ops, int waitMs,
                           std::unique_ptr<files::FileLock>* lock);
 
@@ -110,7 +110,7 @@ struct MergeReport {
 // Runs the merge. Runs on the same aircraft.cfg (from any program) take
 // turns: each holds the lock file <aircraft.cfg>.lock, after links, from
 // start to end, and one that waits longer than options.lockWaitMs gives up;
-// where the file system cannot lock, the outcome's `unlocked` says so.
+// where the file system cannot lock, the outcome's `lockWarning` says so.
 // Raises nothing, not even for a failed allocation.
 MergeReport RunMerge(const ConfigFileSet& files, FileOps& ops, const MergeOptions& options);
 

@@ -532,24 +532,24 @@ TEST(NoLocks, MergeBackupAndRestoreGoOnAndSaySo) {
   files::FaultFileOps ops(RealFileOps());
   ops.AnswerEvery("TryLock", Status::Unsupported("No locks available"));
   const std::string lockPath = files.AircraftCfgPath + ".lock";
-  const std::string unlocked = lockPath + ": could not be locked (No locks available)";
+  const std::string warning = lockPath + ": could not be locked (No locks available)";
   MergeOptions options;
   options.backup = true;
   const MergeOutcome merged = RunMerge(files, ops, options).outcome;
   EXPECT_TRUE(merged.Succeeded()) << merged.Describe();
-  EXPECT_EQ(merged.unlocked, unlocked);
+  EXPECT_EQ(merged.lockWarning, warning);
   EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), "A\r\n" + kCoreCrLf);
   EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath + ".bak"), kAircraftOld);
 
   const MergeOutcome restored = RestoreBackup(files, ops);
   EXPECT_TRUE(restored.Succeeded()) << restored.Describe();
-  EXPECT_EQ(restored.unlocked, unlocked);
+  EXPECT_EQ(restored.lockWarning, warning);
   EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), kAircraftOld);
 
   TestFolder::Put(files.CoreCfgPath, kMissing);
   const MergeOutcome failed = RunMerge(files, ops, MergeOptions()).outcome;
   EXPECT_TRUE(TellsOf(failed.Describe(), files.CoreCfgPath + ": could not be opened"));
-  EXPECT_EQ(failed.unlocked, unlocked);
+  EXPECT_EQ(failed.lockWarning, warning);
   EXPECT_EQ(ops.Failed(), std::vector<std::string>(3, "TryLock")) << "once a run";
   EXPECT_EQ(TestFolder::Get(lockPath), kMissing);
 }
