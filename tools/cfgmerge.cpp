@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files/file_ops_filter.h"
+#include "files/safe_files.h"
 #include "merge/livery_check.h"
 #include "merge/livery_edit.h"
 #include "merge/livery_merge.h"
@@ -29,7 +30,9 @@ constexpr int kSuccess = 0;  // every folder succeeded
 constexpr int kFailure = 1;  // a folder did not, or the output or memory failed
 constexpr int kUsageError = 2;
 
-const char kUsage[] =
+// The help, in two parts around how long a run waits for another
+// (files::kLockWaitMs).
+const char kUsageBeforeWait[] =
     "Usage: cfgmerge [--dry-run] [--backup] [--keep-liveries] [--verbose] [DIR...]\n"
     "       cfgmerge --check [--verbose] [DIR...]\n"
     "       cfgmerge --restore [DIR...]\n"
@@ -42,7 +45,9 @@ const char kUsage[] =
     "and one aircraft.cfg that two of them reach (named twice, or linked) once.\n"
     "The new text is made in DIR/core_tmp.cfg and then replaces aircraft.cfg in\n"
     "one step, so aircraft.cfg always holds either its old text or the new one.\n"
-    "Runs on one aircraft.cfg take turns; one that waits more than 10 s for\n"
+    "Runs on one aircraft.cfg take turns; one that waits more than ";
+const char kUsageAfterWait[] =
+    " for\n"
     "another gives up. Where the file system cannot lock, a warning says so\n"
     "and the run goes on without the lock.\n"
     "\n"
@@ -520,7 +525,7 @@ int Run(int argc, char** argv) {
   Options options;
   if (const int status = ParseArguments(argc, argv, options)) return status;
   if (options.help) {
-    std::cout << kUsage;
+    std::cout << kUsageBeforeWait << files::WaitText(files::kLockWaitMs) << kUsageAfterWait;
     return kSuccess;
   }
   if (options.version) {

@@ -91,7 +91,7 @@ struct MergeOptions {
   bool backup = false;
   size_t blockSize = kDefaultBlockSize;
   // How long a run waits for another run on the same aircraft.cfg to end.
-  int lockWaitMs = 10000;
+  int lockWaitMs = files::kLockWaitMs;
   // When set, sees what the merge reads and may add to the head; with dryRun
   // too.
   MergeListener* listener = nullptr;
@@ -122,6 +122,7 @@ MergeReport RunMerge(const ConfigFileSet& files, FileOps& ops, const MergeOption
 // bytes and the backup stays. A backup that could not be removed after the
 // restore is named in `leftover` of an otherwise successful (Succeeded)
 // outcome.
-MergeOutcome RestoreBackup(const ConfigFileSet& files, FileOps& ops, int lockWaitMs = 10000);
+MergeOutcome RestoreBackup(const ConfigFileSet& files, FileOps& ops,
+                           int lockWaitMs = files::kLockWaitMs);
 
 }  // namespace merge
