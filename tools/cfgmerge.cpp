@@ -3,6 +3,8 @@
 // and removes a livery package's liveries, and puts a backup back for
 // uninstallers. Quiet when all goes well; the exit status says what happened
 // and a failure gets one line on stderr naming the file and cause.
+#include "tools/cfgmerge.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -20,7 +22,6 @@
 #include "merge/livery_edit.h"
 #include "merge/livery_merge.h"
 #include "merge/merge.h"
-#include "tools/cfgmerge_file_ops.h"
 #include "tools/cfgmerge_platform.h"
 
 namespace {
@@ -286,9 +287,9 @@ int ParseArguments(int argc, char** argv, Options& options) {
 
 // Whether the folder named on the command line is one, asked of the system
 // itself (any name the system takes, any length it allows).
-bool CheckFolder(const std::string& folder) {
+bool CheckFolder(const std::string& folder, files::FileOps& system) {
   files::FileInfo info;
-  const Status status = cfgmerge::SystemFileOps().Inspect(folder, &info);
+  const Status status = system.Inspect(folder, &info);
   if (!status.Ok()) {
     Report(folder + ": cannot be used as a folder (" + status.Message() + ")");
   } else if (info.kind == files::FileInfo::Kind::kMissing) {
@@ -355,8 +356,10 @@ void PrintDryRun(const merge::ConfigFileSet& files, const merge::MergeReport& re
 }
 
 // The merge, with the liveries of its result checked on the way and those of
-// the old aircraft.cfg that it lacks named.
-int Merge(const merge::ConfigFileSet& files, const Options& options, files::FileOps& ops) {
+// the old aircraft.cfg that it lacks named. `ops` stop at an interruption,
+// `system` are those they are made over.
+int Merge(const merge::ConfigFileSet& files, const Options& options, files::FileOps& ops,
+          files::FileOps& system) {
   merge::LiveryMerge liveries(files, ops, options.keepLiveries);
   merge::MergeOptions mergeOptions;
   mergeOptions.dryRun = options.dryRun;
@@ -371,7 +374,7 @@ int Merge(const merge::ConfigFileSet& files, const Options& options, files::File
   if (!report.outcome.Succeeded()) return ReportFailure(report.outcome);
   WarnOfLeftovers(report.outcome);
   // Asked of the real files: an interruption now must not read as missing folders.
-  const auto findings = liveries.ResultFindings(cfgmerge::SystemFileOps());
+  const auto findings = liveries.ResultFindings(system);
   if (options.dryRun) PrintDryRun(files, report, options.backup, liveries.Carried());
   if (options.dryRun || options.verbose) PrintLiveries(std::cout, files, liveries.Result());
   // In a dry run they are part of the report; a merge warns of them.
@@ -415,7 +418,9 @@ std::string DescribeChange(const merge::LiveryChange& change, const Options& opt
 
 // --add and --remove: quiet but for the texture folders missing for the
 // liveries added; with --dry-run or --verbose, each change on its own line.
-int Edit(const merge::ConfigFileSet& files, const Options& options, files::FileOps& ops) {
+// `ops` and `system` as for Merge().
+int Edit(const merge::ConfigFileSet& files, const Options& options, files::FileOps& ops,
+         files::FileOps& system) {
   merge::EditOptions editOptions;
   editOptions.dryRun = options.dryRun;
   const merge::EditReport report =
@@ -439,7 +444,7 @@ int Edit(const merge::ConfigFileSet& files, const Options& options, files::FileO
               << "; nothing was changed\n";
   }
   // Asked of the real files: an interruption now must not read as missing folders.
-  const auto findings = merge::TextureFindings(report, files, cfgmerge::SystemFileOps());
+  const auto findings = merge::TextureFindings(report, files, system);
   PrintFindings(options.dryRun ? std::cout : std::cerr, files, findings,
                 options.dryRun ? "" : "warning: ");
   return kSuccess;
@@ -453,8 +458,8 @@ int Restore(const merge::ConfigFileSet& files, files::FileOps& ops) {
   return kSuccess;
 }
 
-int RunIn(const merge::ConfigFileSet& files, const Options& options) {
-  InterruptibleFileOps ops(cfgmerge::SystemFileOps());
+int RunIn(const merge::ConfigFileSet& files, const Options& options, files::FileOps& system) {
+  InterruptibleFileOps ops(system);
   switch (options.mode) {
     case Mode::kCheck:
       return Check(files, options, ops);
@@ -462,16 +467,16 @@ int RunIn(const merge::ConfigFileSet& files, const Options& options) {
       return Restore(files, ops);
     case Mode::kAdd:
     case Mode::kRemove:
-      return Edit(files, options, ops);
+      return Edit(files, options, ops, system);
     default:
-      return Merge(files, options, ops);
+      return Merge(files, options, ops, system);
   }
 }
 
 // Which file `path` is, the same for all its names; empty when unknown.
-std::string FileIdOf(const std::string& path) {
+std::string FileIdOf(const std::string& path, files::FileOps& system) {
   files::FileInfo info;
-  return cfgmerge::SystemFileOps().Inspect(path, &info).Ok() ? info.id : std::string();
+  return system.Inspect(path, &info).Ok() ? info.id : std::string();
 }
 
 // The aircraft.cfg files a call has handled, each once: a folder named twice,
@@ -481,27 +486,30 @@ std::string FileIdOf(const std::string& path) {
 // own again.
 class HandledFiles {
  public:
+  explicit HandledFiles(files::FileOps& system) : system_(system) {}
+
   // The path under which the file at `path` was handled, or empty.
   std::string HandledAs(const std::string& path) const {
-    const std::string id = FileIdOf(path);
+    const std::string id = FileIdOf(path, system_);
     for (const auto& handled : handled_) {
       if (!id.empty() && handled.first == id) return handled.second;
     }
     return std::string();
   }
-  void Add(const std::string& path) { handled_.emplace_back(FileIdOf(path), path); }
+  void Add(const std::string& path) { handled_.emplace_back(FileIdOf(path, system_), path); }
 
  private:
+  files::FileOps& system_;
   std::vector<std::pair<std::string, std::string>> handled_;  // file id, path
 };
 
 // Each folder in turn; an interruption ends the run before the next one. A
 // folder whose aircraft.cfg was handled already says so and takes the first
 // one's result (--check, which changes nothing, looks at each).
-int RunInFolders(const Options& options) {
-  if (options.folders.empty()) return RunIn(merge::ConfigFileSetInFolder(""), options);
+int RunInFolders(const Options& options, files::FileOps& system) {
+  if (options.folders.empty()) return RunIn(merge::ConfigFileSetInFolder(""), options, system);
   int status = kSuccess;
-  HandledFiles handled;
+  HandledFiles handled(system);
   for (const std::string& named : options.folders) {
     // Spelled as the paths made in it will be, so that every message has one style.
     const std::string folder = merge::NativeFolderName(named);
@@ -510,8 +518,8 @@ int RunInFolders(const Options& options) {
         options.mode == Mode::kCheck ? std::string() : handled.HandledAs(files.AircraftCfgPath);
     if (!first.empty()) {
       Report(files.AircraftCfgPath + ": the same file as " + first + ", handled once");
-    } else if (CheckFolder(folder)) {
-      if (RunIn(files, options) != kSuccess) status = kFailure;
+    } else if (CheckFolder(folder, system)) {
+      if (RunIn(files, options, system) != kSuccess) status = kFailure;
       handled.Add(files.AircraftCfgPath);
     } else {
       status = kFailure;
@@ -521,7 +529,7 @@ int RunInFolders(const Options& options) {
   return status;
 }
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, files::FileOps& system) {
   Options options;
   if (const int status = ParseArguments(argc, argv, options)) return status;
   if (options.help) {
@@ -532,7 +540,7 @@ int Run(int argc, char** argv) {
     std::cout << "cfgmerge (Osterlin) " << OSTERLIN_VERSION << "\n";
     return kSuccess;
   }
-  const int status = RunInFolders(options);
+  const int status = RunInFolders(options, system);
   // Whatever the folders came to: the caller asked to stop, and a script
   // must not take the folders never reached for done.
   if (interrupted) {
@@ -556,10 +564,10 @@ int CheckOutput(int status) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int cfgmerge::Main(int argc, char** argv, files::FileOps& system) {
   cfgmerge::CatchInterruptions(&interrupted);
   try {
-    return CheckOutput(Run(argc, argv));
+    return CheckOutput(Run(argc, argv, system));
   } catch (const std::bad_alloc&) {
     std::fputs("cfgmerge: out of memory\n", stderr);
     return kFailure;
