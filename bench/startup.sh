@@ -47,25 +47,30 @@ for ((round = 1; round <= rounds; round++)); do
     "${commands[@]}" "'$cfgmerge' --check '$work/aircraft'" >/dev/null
 done
 
-# figures ROW: the ROW-th command's median of round medians and quickest run,
-# in ms, from the hyperfine CSVs (command,mean,stddev,median,user,system,min,max).
+# figures ROW: the ROW-th command's median of round medians, quickest run
+# and mean CPU time (user and system), in ms, from the hyperfine CSVs
+# (command,mean,stddev,median,user,system,min,max).
 figures() {
-  awk -F, -v row="$1" 'FNR == row + 1 { medians[n++] = $4 * 1000; if (n == 1 || $7 * 1000 < min) min = $7 * 1000 }
+  awk -F, -v row="$1" 'FNR == row + 1 {
+      medians[n++] = $4 * 1000; cpu += ($5 + $6) * 1000
+      if (n == 1 || $7 * 1000 < min) min = $7 * 1000
+    }
     END {
       for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) if (medians[j] < medians[i]) { t = medians[i]; medians[i] = medians[j]; medians[j] = t }
       median = n % 2 ? medians[int(n / 2)] : (medians[n / 2 - 1] + medians[n / 2]) / 2
-      printf "%.3f %.3f\n", median, min
+      printf "%.3f %.3f %.3f\n", median, min, cpu / n
     }' "$work"/round*.csv
 }
 
 # line LABEL ROW: the ROW-th command against /bin/true's (row 1).
 line() {
-  local median min true_median true_min
-  read -r median min < <(figures "$2")
-  read -r true_median true_min < <(figures 1)
-  awk -v label="$1" -v a="$median" -v b="$true_median" -v c="$min" -v d="$true_min" 'BEGIN {
-    printf "%-28s %5.2fx by medians (%.2f ms / %.2f ms), %5.2fx by quickest runs (%.2f ms / %.2f ms); target <= 1.5x\n",
-      label, a / b, a, b, c / d, c, d }'
+  local median min cpu true_median true_min true_cpu
+  read -r median min cpu < <(figures "$2")
+  read -r true_median true_min true_cpu < <(figures 1)
+  awk -v label="$1" -v a="$median" -v b="$true_median" -v c="$min" -v d="$true_min" \
+    -v e="$cpu" -v f="$true_cpu" 'BEGIN {
+    printf "%-28s %5.2fx by medians (%.2f ms / %.2f ms), %5.2fx by quickest runs (%.2f ms / %.2f ms), %5.2fx in CPU time (%.2f ms / %.2f ms); target <= 1.5x\n",
+      label, a / b, a, b, c / d, c, d, e / f, e, f }'
 }
 echo
 echo "Results (load average at the end: $(cut -d' ' -f1-3 /proc/loadavg))"
