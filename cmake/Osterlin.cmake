@@ -35,6 +35,20 @@ function(osterlin_shipped_program target)
   endif()
 endfunction()
 
+# osterlin_static_cxx_runtime(target): a Linux program with the C++ runtime
+# (libstdc++, libgcc) linked into it, as the Windows builds have it, in all
+# but Debug builds. Most of a short cfgmerge call's start went to the dynamic
+# loader relocating libstdc++.so, and installers call it once for each step.
+# Not in the sanitizer and fuzz builds, whose runtimes expect the shared one.
+# Not for Osterlin, which loads libstdc++.so for FLTK's sake anyway: a second
+# runtime in it would gain nothing.
+function(osterlin_static_cxx_runtime target)
+  if(NOT WIN32 AND NOT OSTERLIN_SANITIZE AND NOT OSTERLIN_FUZZ)
+    target_link_options(${target} PRIVATE
+      $<$<NOT:$<CONFIG:Debug>>:-static-libstdc++ -static-libgcc>)
+  endif()
+endfunction()
+
 # GoogleTest: Debian's packaged build on Linux; on Windows built here from
 # Debian's sources, as static libraries like everything else.
 macro(osterlin_setup_gtest)

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool withoutGaps = NumberedWithoutGaps(ops);
   const merge::EditReport added =
       merge::AddLiveries(kFiles, kLiveryPath, ops, merge::EditOptions());
-  if (!added.outcome.Rebuilt()) {
+  if (!added.outcome.Succeeded()) {
     Check(ops.Get(kFiles.AircraftCfgPath) == aircraft, "a failed add changed aircraft.cfg");
     merge::RemoveLivery(kFiles, livery.substr(0, 40), ops, merge::EditOptions());
     return 0;
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string result = ops.Get(kFiles.AircraftCfgPath);
   const merge::EditReport again =
       merge::AddLiveries(kFiles, kLiveryPath, ops, merge::EditOptions());
-  Check(again.outcome.Rebuilt() && !again.written, "a second add changed what the first made");
+  Check(again.outcome.Succeeded() && !again.written, "a second add changed what the first made");
   Check(ops.Get(kFiles.AircraftCfgPath) == result, "a second add wrote aircraft.cfg");
 
   const bool allAdded = std::all_of(added.changes.begin(), added.changes.end(), [](const auto& c) {
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const merge::Livery& placed : added.placed) {
     const merge::EditReport removed =
         merge::RemoveLivery(kFiles, placed.titleText, ops, merge::EditOptions());
-    Check(removed.outcome.Rebuilt(), "an added livery could not be removed");
+    Check(removed.outcome.Succeeded(), "an added livery could not be removed");
   }
   Check(ops.Get(kFiles.AircraftCfgPath) == aircraft, "add and remove did not give back the bytes");
   return 0;

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.blockSize = blockSize;
   if (listening > 0) options.listener = &liveries;
   const merge::MergeReport report = merge::RunMerge(files, ops, options);
-  Check(report.outcome.Rebuilt(), "not rebuilt");
+  Check(report.outcome.Succeeded(), "not rebuilt");
   Check(!ops.Exists(files.TempCfgPath), "core_tmp.cfg left");
 
   const std::string result = ops.Get(files.AircraftCfgPath);

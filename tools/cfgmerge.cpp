@@ -3,6 +3,8 @@
 // and removes a livery package's liveries, and puts a backup back for
 // uninstallers. Quiet when all goes well; the exit status says what happened
 // and a failure gets one line on stderr naming the file and cause.
+#include "tools/cfgmerge.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -15,20 +17,23 @@
 #include <vector>
 
 #include "files/file_ops_filter.h"
+#include "files/safe_files.h"
 #include "livery/livery_check.h"
 #include "livery/livery_edit.h"
 #include "livery/livery_merge.h"
 #include "merge/merge.h"
-#include "tools/cfgmerge_file_ops.h"
 #include "tools/cfgmerge_platform.h"
 
 namespace {
 
-constexpr int kRebuilt = 0;
-constexpr int kNotRebuilt = 1;
+// The exit statuses the help text lists.
+constexpr int kSuccess = 0;  // every folder succeeded
+constexpr int kFailure = 1;  // a folder did not, or the output or memory failed
 constexpr int kUsageError = 2;
 
-const char kUsage[] =
+// The help, in two parts around how long a run waits for another
+// (files::kLockWaitMs).
+const char kUsageBeforeWait[] =
     "Usage: cfgmerge [--dry-run] [--backup] [--keep-liveries] [--verbose] [DIR...]\n"
     "       cfgmerge --check [--verbose] [DIR...]\n"
     "       cfgmerge --restore [DIR...]\n"
@@ -41,7 +46,9 @@ const char kUsage[] =
     "and one aircraft.cfg that two of them reach (named twice, or linked) once.\n"
     "The new text is made in DIR/core_tmp.cfg and then replaces aircraft.cfg in\n"
     "one step, so aircraft.cfg always holds either its old text or the new one.\n"
-    "Runs on one aircraft.cfg take turns; one that waits more than 10 s for\n"
+    "Runs on one aircraft.cfg take turns; one that waits more than ";
+const char kUsageAfterWait[] =
+    " for\n"
     "another gives up. Where the file system cannot lock, a warning says so\n"
     "and the run goes on without the lock.\n"
     "\n"
@@ -280,9 +287,9 @@ int ParseArguments(int argc, char** argv, Options& options) {
 
 // Whether the folder named on the command line is one, asked of the system
 // itself (any name the system takes, any length it allows).
-bool CheckFolder(const std::string& folder) {
+bool CheckFolder(const std::string& folder, files::FileOps& system) {
   files::FileInfo info;
-  const Status status = cfgmerge::SystemFileOps().Inspect(folder, &info);
+  const Status status = system.Inspect(folder, &info);
   if (!status.Ok()) {
     Report(folder + ": cannot be used as a folder (" + status.Message() + ")");
   } else if (info.kind == files::FileInfo::Kind::kMissing) {
@@ -293,14 +300,15 @@ bool CheckFolder(const std::string& folder) {
   return status.Ok() && info.kind == files::FileInfo::Kind::kFolder;
 }
 
-int NotRebuilt(const merge::MergeOutcome& outcome) {
+int ReportFailure(const merge::MergeOutcome& outcome) {
   Report(outcome.Describe());
-  return kNotRebuilt;
+  return kFailure;
 }
 
 // A run on a file system that cannot lock says so, once.
 void WarnIfUnlocked(const merge::MergeOutcome& outcome) {
-  if (!outcome.unlocked.empty()) Report("warning: " + outcome.unlocked + "; went on without it");
+  if (!outcome.lockWarning.empty())
+    Report("warning: " + outcome.lockWarning + "; went on without it");
 }
 
 // A temp or backup a successful run could not remove.
@@ -348,8 +356,10 @@ void PrintDryRun(const merge::ConfigFileSet& files, const merge::MergeReport& re
 }
 
 // The merge, with the liveries of its result checked on the way and those of
-// the old aircraft.cfg that it lacks named.
-int Merge(const merge::ConfigFileSet& files, const Options& options, files::FileOps& ops) {
+// the old aircraft.cfg that it lacks named. `ops` stop at an interruption,
+// `system` are those they are made over.
+int Merge(const merge::ConfigFileSet& files, const Options& options, files::FileOps& ops,
+          files::FileOps& system) {
   merge::LiveryMerge liveries(files, ops, options.keepLiveries);
   merge::MergeOptions mergeOptions;
   mergeOptions.dryRun = options.dryRun;
@@ -357,32 +367,32 @@ int Merge(const merge::ConfigFileSet& files, const Options& options, files::File
   mergeOptions.listener = &liveries;
   const merge::MergeReport report = merge::RunMerge(files, ops, mergeOptions);
   WarnIfUnlocked(report.outcome);
-  if (!report.outcome.Rebuilt() && options.dryRun) {
+  if (!report.outcome.Succeeded() && options.dryRun) {
     Report("would fail: " + report.outcome.Describe());
-    return kNotRebuilt;
+    return kFailure;
   }
-  if (!report.outcome.Rebuilt()) return NotRebuilt(report.outcome);
+  if (!report.outcome.Succeeded()) return ReportFailure(report.outcome);
   WarnOfLeftovers(report.outcome);
   // Asked of the real files: an interruption now must not read as missing folders.
-  const auto findings = liveries.ResultFindings(cfgmerge::SystemFileOps());
+  const auto findings = liveries.ResultFindings(system);
   if (options.dryRun) PrintDryRun(files, report, options.backup, liveries.Carried());
   if (options.dryRun || options.verbose) PrintLiveries(std::cout, files, liveries.Result());
   // In a dry run they are part of the report; a merge warns of them.
   std::ostream& out = options.dryRun ? std::cout : std::cerr;
   PrintFindings(out, files, findings, options.dryRun ? "" : "warning: ");
   PrintFindings(out, files, liveries.Dropped(), "warning: ");
-  return kRebuilt;
+  return kSuccess;
 }
 
 int Check(const merge::ConfigFileSet& files, const Options& options, files::FileOps& ops) {
   const merge::LiveryCheck check = merge::CheckLiveries(files, ops);
   if (!check.status.Ok()) {
     Report(check.status.Message());
-    return kNotRebuilt;
+    return kFailure;
   }
   if (options.verbose) PrintLiveries(std::cout, files, merge::RefsTo(check.liveries));
   PrintFindings(std::cout, files, check.findings, "");
-  return check.findings.empty() ? kRebuilt : kNotRebuilt;
+  return check.findings.empty() ? kSuccess : kFailure;
 }
 
 // One line about a livery that --add or --remove changed (would change).
@@ -408,16 +418,18 @@ std::string DescribeChange(const merge::LiveryChange& change, const Options& opt
 
 // --add and --remove: quiet but for the texture folders missing for the
 // liveries added; with --dry-run or --verbose, each change on its own line.
-int Edit(const merge::ConfigFileSet& files, const Options& options, files::FileOps& ops) {
+// `ops` and `system` as for Merge().
+int Edit(const merge::ConfigFileSet& files, const Options& options, files::FileOps& ops,
+         files::FileOps& system) {
   merge::EditOptions editOptions;
   editOptions.dryRun = options.dryRun;
   const merge::EditReport report =
       options.mode == Mode::kAdd ? merge::AddLiveries(files, options.livery, ops, editOptions)
                                  : merge::RemoveLivery(files, options.title, ops, editOptions);
   WarnIfUnlocked(report.outcome);
-  if (!report.outcome.Rebuilt()) {
+  if (!report.outcome.Succeeded()) {
     Report((options.dryRun ? "would fail: " : "") + report.outcome.Describe());
-    return kNotRebuilt;
+    return kFailure;
   }
   WarnOfLeftovers(report.outcome);
   if (options.dryRun || options.verbose) {
@@ -432,22 +444,22 @@ int Edit(const merge::ConfigFileSet& files, const Options& options, files::FileO
               << "; nothing was changed\n";
   }
   // Asked of the real files: an interruption now must not read as missing folders.
-  const auto findings = merge::TextureFindings(report, files, cfgmerge::SystemFileOps());
+  const auto findings = merge::TextureFindings(report, files, system);
   PrintFindings(options.dryRun ? std::cout : std::cerr, files, findings,
                 options.dryRun ? "" : "warning: ");
-  return kRebuilt;
+  return kSuccess;
 }
 
 int Restore(const merge::ConfigFileSet& files, files::FileOps& ops) {
   const merge::MergeOutcome outcome = merge::RestoreBackup(files, ops);
   WarnIfUnlocked(outcome);
-  if (!outcome.Rebuilt()) return NotRebuilt(outcome);
+  if (!outcome.Succeeded()) return ReportFailure(outcome);
   WarnOfLeftovers(outcome);
-  return kRebuilt;
+  return kSuccess;
 }
 
-int RunIn(const merge::ConfigFileSet& files, const Options& options) {
-  InterruptibleFileOps ops(cfgmerge::SystemFileOps());
+int RunIn(const merge::ConfigFileSet& files, const Options& options, files::FileOps& system) {
+  InterruptibleFileOps ops(system);
   switch (options.mode) {
     case Mode::kCheck:
       return Check(files, options, ops);
@@ -455,16 +467,16 @@ int RunIn(const merge::ConfigFileSet& files, const Options& options) {
       return Restore(files, ops);
     case Mode::kAdd:
     case Mode::kRemove:
-      return Edit(files, options, ops);
+      return Edit(files, options, ops, system);
     default:
-      return Merge(files, options, ops);
+      return Merge(files, options, ops, system);
   }
 }
 
 // Which file `path` is, the same for all its names; empty when unknown.
-std::string FileIdOf(const std::string& path) {
+std::string FileIdOf(const std::string& path, files::FileOps& system) {
   files::FileInfo info;
-  return cfgmerge::SystemFileOps().Inspect(path, &info).Ok() ? info.id : std::string();
+  return system.Inspect(path, &info).Ok() ? info.id : std::string();
 }
 
 // The aircraft.cfg files a call has handled, each once: a folder named twice,
@@ -474,27 +486,30 @@ std::string FileIdOf(const std::string& path) {
 // own again.
 class HandledFiles {
  public:
+  explicit HandledFiles(files::FileOps& system) : system_(system) {}
+
   // The path under which the file at `path` was handled, or empty.
   std::string HandledAs(const std::string& path) const {
-    const std::string id = FileIdOf(path);
+    const std::string id = FileIdOf(path, system_);
     for (const auto& handled : handled_) {
       if (!id.empty() && handled.first == id) return handled.second;
     }
     return std::string();
   }
-  void Add(const std::string& path) { handled_.emplace_back(FileIdOf(path), path); }
+  void Add(const std::string& path) { handled_.emplace_back(FileIdOf(path, system_), path); }
 
  private:
+  files::FileOps& system_;
   std::vector<std::pair<std::string, std::string>> handled_;  // file id, path
 };
 
 // Each folder in turn; an interruption ends the run before the next one. A
 // folder whose aircraft.cfg was handled already says so and takes the first
 // one's result (--check, which changes nothing, looks at each).
-int RunInFolders(const Options& options) {
-  if (options.folders.empty()) return RunIn(merge::ConfigFileSetInFolder(""), options);
-  int status = kRebuilt;
-  HandledFiles handled;
+int RunInFolders(const Options& options, files::FileOps& system) {
+  if (options.folders.empty()) return RunIn(merge::ConfigFileSetInFolder(""), options, system);
+  int status = kSuccess;
+  HandledFiles handled(system);
   for (const std::string& named : options.folders) {
     // Spelled as the paths made in it will be, so that every message has one style.
     const std::string folder = merge::NativeFolderName(named);
@@ -503,29 +518,29 @@ int RunInFolders(const Options& options) {
         options.mode == Mode::kCheck ? std::string() : handled.HandledAs(files.AircraftCfgPath);
     if (!first.empty()) {
       Report(files.AircraftCfgPath + ": the same file as " + first + ", handled once");
-    } else if (CheckFolder(folder)) {
-      if (RunIn(files, options) != kRebuilt) status = kNotRebuilt;
+    } else if (CheckFolder(folder, system)) {
+      if (RunIn(files, options, system) != kSuccess) status = kFailure;
       handled.Add(files.AircraftCfgPath);
     } else {
-      status = kNotRebuilt;
+      status = kFailure;
     }
     if (interrupted) break;
   }
   return status;
 }
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, files::FileOps& system) {
   Options options;
   if (const int status = ParseArguments(argc, argv, options)) return status;
   if (options.help) {
-    std::cout << kUsage;
-    return kRebuilt;
+    std::cout << kUsageBeforeWait << files::WaitText(files::kLockWaitMs) << kUsageAfterWait;
+    return kSuccess;
   }
   if (options.version) {
     std::cout << "cfgmerge (Osterlin) " << OSTERLIN_VERSION << "\n";
-    return kRebuilt;
+    return kSuccess;
   }
-  const int status = RunInFolders(options);
+  const int status = RunInFolders(options, system);
   // Whatever the folders came to: the caller asked to stop, and a script
   // must not take the folders never reached for done.
   if (interrupted) {
@@ -544,17 +559,17 @@ int CheckOutput(int status) {
   if (std::cout.good() && !std::ferror(stdout)) return status;
   const char* cause = errno != 0 ? std::strerror(errno) : "write error";
   Report(std::string("could not write the output (") + cause + ")");
-  return status == kRebuilt ? kNotRebuilt : status;
+  return status == kSuccess ? kFailure : status;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int cfgmerge::Main(int argc, char** argv, files::FileOps& system) {
   cfgmerge::CatchInterruptions(&interrupted);
   try {
-    return CheckOutput(Run(argc, argv));
+    return CheckOutput(Run(argc, argv, system));
   } catch (const std::bad_alloc&) {
     std::fputs("cfgmerge: out of memory\n", stderr);
-    return kNotRebuilt;
+    return kFailure;
   }
 }

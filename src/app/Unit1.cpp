@@ -1,6 +1,5 @@
 #include "app/Unit1.h"
 
-#include "app/program_path.h"
 #include "merge/config_files.h"
 #include "merge/merge.h"
 
@@ -32,11 +31,11 @@ const PublishedTable& TForm1::Published() {
   return table;
 }
 
-TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
+TForm1::TForm1(TComponent* Owner, app::Env& env) : TForm(Owner) {
   ReadLayout("TForm1", Published());
   try {
-    Settings = new TRegIniFile(SettingsKeyPath);
-    const std::string exePath = app::ProgramPath();
+    Settings = new TRegIniFile(SettingsKeyPath, env.SettingsRegistry());
+    const std::string exePath = env.ProgramPath();
     Settings->WriteString(SettingsSection, "Program", exePath);
     SetTop(Settings->ReadInteger(SettingsSection, "Top", 40));
     SetLeft(Settings->ReadInteger(SettingsSection, "Left", 60));
@@ -69,7 +68,7 @@ void TForm1::Button2Click(TObject* /*Sender*/) {
   files.CoreCfgPath = CoreCfgPath;
   files.AircraftCfgPath = AircraftCfgPath;
   files.TempCfgPath = TempCfgPath;
-  Rebuilt = merge::MergeConfiguration(files).Rebuilt();
+  Rebuilt = merge::MergeConfiguration(files).Succeeded();
 }
 
 void TForm1::Timer1Timer(TObject* /*Sender*/) {

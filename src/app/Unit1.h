@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/env.h"
 #include "settings/reg_ini_file.h"
 #include "ui/application.h"
 
@@ -35,7 +36,9 @@ class TForm1 : public TForm {
   bool Rebuilt = false;
 
  public:
-  explicit TForm1(TComponent* Owner);
+  // The store is opened on `env`'s registry and the files are found beside
+  // `env`'s executable: the system's for the program, a test's own in tests.
+  explicit TForm1(TComponent* Owner, app::Env& env = app::SystemEnv());
   ~TForm1() override;
 
   static const PublishedTable& Published();

@@ -101,7 +101,7 @@ TEST_P(PlacementTest, WindowIsShownCentredWhateverWasStored) {
   backend.SetScreenSize(p.screen);
   if (p.top) Store("Top", *p.top);
   if (p.left) Store("Left", *p.left);
-  Application->CreateForm(Form1);
+  Application->CreateForm(Form1, env);
   EXPECT_EQ(Form1->Top(), p.top ? std::stoi(*p.top) : 40);
   EXPECT_EQ(Form1->Left(), p.left ? std::stoi(*p.left) : 60);
   EXPECT_FALSE(backend.NewestWindow()->Visible());

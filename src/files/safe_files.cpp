@@ -43,19 +43,19 @@ Status NotReplaced(const std::string& path, const Status& cause) {
   return Status::IOError(path, "could not be replaced", cause);
 }
 
-// "10 s", or "100 ms" for waits that are no whole seconds.
-std::string Wait(int ms) {
+}  // namespace
+
+std::string WaitText(int ms) {
   return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
-
-}  // namespace
 
 Status LockWithin(FileOps& ops, const std::string& path, int waitMs,
                   std::unique_ptr<FileLock>* lock) {
   for (int waited = 0;; waited += kLockPollMs) {
     const Status status = ops.TryLock(path, lock);
     if (!status.Busy()) return status;
-    if (waited >= waitMs) return Status::Busy(status.Message() + "; gave up after " + Wait(waitMs));
+    if (waited >= waitMs)
+      return Status::Busy(status.Message() + "; gave up after " + WaitText(waitMs));
     ops.Sleep(kLockPollMs);
   }
 }

@@ -33,9 +33,26 @@ Status CheckOwnReplaceable(FileOps& ops, const std::string& target);
 Status CheckLeftover(FileOps& ops, const std::string& path);
 
 // A lock file, taken with waits between tries while another program holds
-// it, for at most `waitMs`; then Busy, saying how long it waited.
+// it, for at most `waitMs`; then Busy, saying how long it waited
+// ("...; gave up after 10 s").
 Status LockWithin(FileOps& ops, const std::string& path, int waitMs,
                   std::unique_ptr<FileLock>* lock);
+
+// How long a run that changes aircraft.cfg (a merge, a restore, an edit)
+// waits for another run to let go of the file's lock before it gives up, as
+// cfgmerge's help says: a run over a large file on a slow disk holds it for
+// seconds, and an installer would rather wait than fail.
+constexpr int kLockWaitMs = 10000;
+// How long a change of the settings store waits for another program's: less
+// than a run on aircraft.cfg. A change there rewrites a file of a few lines
+// and holds its lock for milliseconds, while the program waits for it before
+// its window shows and as it closes; a program stuck holding it should fail
+// the change soon rather than stall every later start.
+constexpr int kSettingsLockWaitMs = 5000;
+
+// A wait as messages and the help name it: "10 s", or "100 ms" for one that
+// is no whole number of seconds.
+std::string WaitText(int ms);
 
 // A new version of one file, on its way in.
 class Replacement {

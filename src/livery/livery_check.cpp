@@ -52,7 +52,7 @@ class FaultFinder {
  public:
   explicit FaultFinder(const FolderExists& folderExists) : folderExists_(folderExists) {}
 
-  void Look(const Livery& livery) {
+  void CheckLivery(const Livery& livery) {
     Number(livery);
     Title(livery);
     Texture(livery);
@@ -191,7 +191,7 @@ void TextureFolders::LookUp(const LiveryRefs& liveries) {
 std::vector<Finding> FindLiveryFaults(const LiveryRefs& liveries, const FolderExists& folderExists,
                                       std::vector<Finding> unchecked) {
   FaultFinder finder(folderExists);
-  for (const Livery* livery : liveries) finder.Look(*livery);
+  for (const Livery* livery : liveries) finder.CheckLivery(*livery);
   finder.FirstUnread();
   return finder.Findings(std::move(unchecked));
 }

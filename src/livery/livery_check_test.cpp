@@ -115,7 +115,7 @@ TEST(LiveryScan, ReadsWhatAPlainReadingOfTheTextReads) {
     options.blockSize = 16 + random() % 600;
     options.listener = &liveries;
     options.dryRun = round % 2 == 0;
-    ASSERT_TRUE(RunMerge(files, ops, options).outcome.Rebuilt());
+    ASSERT_TRUE(RunMerge(files, ops, options).outcome.Succeeded());
     const std::string result = Listed(ModelLiveries(model::WithCrLf(model::Head(aircraft)))) +
                                Listed(ModelLiveries(core, Source::kCore));
     ASSERT_EQ(Listed(liveries.Result()), result)
@@ -165,7 +165,7 @@ void CheckRestoredOrNot(const RestoreCase& c, const MergeOutcome& outcome, bool 
                         const ConfigFileSet& files) {
   const Bytes aircraft = TestFolder::Get(files.AircraftCfgPath);
   const Bytes backup = TestFolder::Get(files.AircraftCfgPath + ".bak");
-  if (outcome.Rebuilt()) {
+  if (outcome.Succeeded()) {
     EXPECT_EQ(aircraft, c.backup);
     EXPECT_EQ(backup.has_value(), !outcome.leftover.empty());
     if (backup) {
@@ -206,7 +206,7 @@ TEST_P(RestoreFaultLoop, EveryOperationFailsInTurn) {
   ops.FailAt(0, false);
   const MergeOutcome clean = RestoreBackup(files, ops);
   CheckRestore(c, clean, ops, files);
-  EXPECT_EQ(clean.Rebuilt(), c.backup && !c.readOnly) << clean.Describe();
+  EXPECT_EQ(clean.Succeeded(), c.backup && !c.readOnly) << clean.Describe();
   const int calls = ops.Calls();
   for (int n = 1; n <= calls + 1; ++n) {
     for (const bool sticky : {false, true}) {

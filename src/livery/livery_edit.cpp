@@ -563,8 +563,8 @@ class Editor {
   Status Start() {
     if (!options_.dryRun) {
       const MergeOutcome locked = LockAircraft(files_, ops_, options_.lockWaitMs, &lock_);
-      unlocked_ = locked.unlocked;
-      if (!locked.Rebuilt()) return locked.status;
+      lockWarning_ = locked.lockWarning;
+      if (!locked.Succeeded()) return locked.status;
     }
     const Status read =
         ScanLayout(ops_, files_.AircraftCfgPath, aircraft_.scan, &aircraft_.fingerprint);
@@ -581,7 +581,7 @@ class Editor {
   // The report of a change that cannot be made: nothing was written.
   EditReport Fail(Status status) {
     report_.outcome.status = std::move(status);
-    report_.outcome.unlocked = unlocked_;
+    report_.outcome.lockWarning = lockWarning_;
     return std::move(report_);
   }
 
@@ -603,7 +603,7 @@ class Editor {
       }
     }
     report_.changes = std::move(plan.changes);
-    report_.outcome.unlocked = unlocked_;
+    report_.outcome.lockWarning = lockWarning_;
     return std::move(report_);
   }
 
@@ -662,11 +662,11 @@ class Editor {
       for (Splice* splice : splices) splice->same = true;
     }
     MergeOutcome outcome(files::Replacement::Begin(ops_, TempPlan(), &temp_));
-    if (!outcome.Rebuilt()) return outcome;
+    if (!outcome.Succeeded()) return outcome;
     outcome.status = Copy(splices, &temp_->Out());
-    if (outcome.Rebuilt()) outcome.status = temp_->Commit(true);
-    report_.written = outcome.Rebuilt();
-    if (outcome.Rebuilt()) return outcome;
+    if (outcome.Succeeded()) outcome.status = temp_->Commit(true);
+    report_.written = outcome.Succeeded();
+    if (outcome.Succeeded()) return outcome;
     const Status removed = temp_->Abandon();
     if (!removed.Ok()) outcome.leftover = temp_->TempPath() + " (" + removed.Message() + ")";
     return outcome;
@@ -680,7 +680,7 @@ class Editor {
   std::unique_ptr<files::Replacement> temp_;
   Aircraft aircraft_;
   EditReport report_;
-  std::string unlocked_;
+  std::string lockWarning_;
 };
 
 // The livery file, read whole and checked: every section a livery's, each
@@ -881,7 +881,7 @@ EditReport AddLiveries(const ConfigFileSet& files, const std::string& liveryPath
   if (status.Ok()) status = PlanAdding(files, source, editor.aircraft(), &plan);
   if (!status.Ok()) return editor.Fail(status);
   EditReport report = editor.Finish(std::move(plan));
-  for (size_t i = 0; i < report.changes.size() && report.outcome.Rebuilt(); ++i) {
+  for (size_t i = 0; i < report.changes.size() && report.outcome.Succeeded(); ++i) {
     const LiveryChange& change = report.changes[i];
     report.placed.push_back(Placed(*source.sections[i].livery, change.section, change.line));
   }

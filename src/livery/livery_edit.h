@@ -29,7 +29,7 @@ struct EditOptions {
   // Read everything and say what would change, and ask the system whether
   // aircraft.cfg could be replaced, but change nothing (and take no lock).
   bool dryRun = false;
-  int lockWaitMs = 10000;
+  int lockWaitMs = files::kLockWaitMs;
 };
 
 // One livery that the change adds, replaces, leaves, removes or renumbers.

@@ -186,7 +186,7 @@ TEST_P(EditTable, ExactBytes) {
     memory.Put(kLiveryPath, c.livery);
     memory.SetReadLimit(7);  // reads cut lines, marks and line ends apart
     const EditReport report = Edit(c, memory, dryRun);
-    ASSERT_TRUE(report.outcome.Rebuilt()) << report.outcome.Describe();
+    ASSERT_TRUE(report.outcome.Succeeded()) << report.outcome.Describe();
     EXPECT_TRUE(report.written);
     EXPECT_EQ(memory.Get(kFiles.AircraftCfgPath), dryRun ? c.aircraft : c.result);
     EXPECT_EQ(Changes(report), c.changes);
@@ -239,18 +239,18 @@ TEST(RoundTrip, AddThenRemoveGivesBackTheBytes) {
         memory.Put(kFiles.AircraftCfgPath, layout);
         if (inOneFile) {
           ASSERT_TRUE(AddFile(memory, Livery("Alpha", "4") + "\n" + Livery("Bravo", "4"))
-                          .outcome.Rebuilt());
+                          .outcome.Succeeded());
         } else {
-          ASSERT_TRUE(AddFile(memory, Livery("Alpha")).outcome.Rebuilt());
-          ASSERT_TRUE(AddFile(memory, Livery("Bravo")).outcome.Rebuilt());
+          ASSERT_TRUE(AddFile(memory, Livery("Alpha")).outcome.Succeeded());
+          ASSERT_TRUE(AddFile(memory, Livery("Bravo")).outcome.Succeeded());
         }
         const std::string both = memory.Get(kFiles.AircraftCfgPath);
         EXPECT_NE(both.find("title=Alpha"), std::string::npos);
         EXPECT_NE(both.find("title=Bravo"), std::string::npos);
         const EditReport first = Remove(memory, aFirst ? "Alpha" : "Bravo");
-        ASSERT_TRUE(first.outcome.Rebuilt()) << first.outcome.Describe();
+        ASSERT_TRUE(first.outcome.Succeeded()) << first.outcome.Describe();
         const EditReport second = Remove(memory, aFirst ? "Bravo" : "Alpha");
-        ASSERT_TRUE(second.outcome.Rebuilt()) << second.outcome.Describe();
+        ASSERT_TRUE(second.outcome.Succeeded()) << second.outcome.Describe();
         EXPECT_EQ(memory.Get(kFiles.AircraftCfgPath), layout);
       }
     }
@@ -270,7 +270,7 @@ TEST(RoundTrip, AddingWhatIsThereWritesNothing) {
     files::FaultFileOps counting(memory);
     memory.Put(kLiveryPath, again);
     const EditReport report = AddLiveries(kFiles, kLiveryPath, counting, EditOptions());
-    ASSERT_TRUE(report.outcome.Rebuilt()) << report.outcome.Describe();
+    ASSERT_TRUE(report.outcome.Succeeded()) << report.outcome.Describe();
     EXPECT_FALSE(report.written);
     EXPECT_EQ(Changes(report), std::vector<std::string>{"there 11 [fltsim.3] Polar"});
     files::FileInfo after;
@@ -345,7 +345,7 @@ TEST_P(Refusals, ChangeNothing) {
     options.dryRun = dryRun;
     const EditReport report = c.title.empty() ? AddLiveries(kFiles, kLiveryPath, memory, options)
                                               : RemoveLivery(kFiles, c.title, memory, options);
-    EXPECT_FALSE(report.outcome.Rebuilt());
+    EXPECT_FALSE(report.outcome.Succeeded());
     EXPECT_EQ(report.outcome.Describe(), c.message);
     // A file that is not there is not found; anything else is refused.
     const bool missing = c.message.find("could not be opened") != std::string::npos;
@@ -404,11 +404,11 @@ TEST(Lock, WithoutLocksSaysSo) {
   ops.AnswerEvery("TryLock", Status::Unsupported("No locks available"));
   for (const std::string title : {"Nordvik", "Polar"}) {
     const EditReport report = RemoveLivery(kFiles, title, ops, EditOptions());
-    EXPECT_EQ(report.outcome.Rebuilt(), title == "Nordvik") << report.outcome.Describe();
-    EXPECT_EQ(report.outcome.unlocked,
+    EXPECT_EQ(report.outcome.Succeeded(), title == "Nordvik") << report.outcome.Describe();
+    EXPECT_EQ(report.outcome.lockWarning,
               "plane/aircraft.cfg.lock: could not be locked (No locks available)");
   }
-  EXPECT_EQ(AddLiveries(kFiles, kLiveryPath, ops, EditOptions()).outcome.unlocked,
+  EXPECT_EQ(AddLiveries(kFiles, kLiveryPath, ops, EditOptions()).outcome.lockWarning,
             "plane/aircraft.cfg.lock: could not be locked (No locks available)");
 }
 
@@ -421,7 +421,7 @@ TEST(TextureFindings, NameTheNewLines) {
   const EditReport report = AddFile(
       memory,
       kPolar + "[fltsim.1]\ntitle=Tern\nsim=x\ntexture=tern\n[fltsim.2]\ntitle=Base\ntexture=\n");
-  ASSERT_TRUE(report.outcome.Rebuilt());
+  ASSERT_TRUE(report.outcome.Succeeded());
   const std::vector<Finding> findings = TextureFindings(report, kFiles, memory);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].line, 18u);
@@ -452,7 +452,7 @@ TEST(EditFaultLoop, EveryOperationFailsInTurn) {
       const EditReport clean =
           add ? AddLiveries(files, livery, files::RealFileOps(), EditOptions())
               : RemoveLivery(files, "Livery 7", files::RealFileOps(), EditOptions());
-      ASSERT_TRUE(clean.outcome.Rebuilt()) << clean.outcome.Describe();
+      ASSERT_TRUE(clean.outcome.Succeeded()) << clean.outcome.Describe();
       changed = *TestFolder::Get(files.AircraftCfgPath);
       ASSERT_NE(changed, aircraft);
     }
@@ -465,7 +465,7 @@ TEST(EditFaultLoop, EveryOperationFailsInTurn) {
                                         : RemoveLivery(files, "Livery 7", ops, EditOptions());
           const std::optional<std::string> after = TestFolder::Get(files.AircraftCfgPath);
           ASSERT_TRUE(after == aircraft || after == changed) << report.outcome.Describe();
-          EXPECT_EQ(report.outcome.Rebuilt(), after == changed) << report.outcome.Describe();
+          EXPECT_EQ(report.outcome.Succeeded(), after == changed) << report.outcome.Describe();
           const bool deleteFailed =
               std::count(ops.Failed().begin(), ops.Failed().end(), "Delete") > 0;
           EXPECT_TRUE(!TestFolder::Get(files.AircraftCfgPath + ".tmp") || deleteFailed);

@@ -56,7 +56,7 @@ MergeRun Merge(files::FileOps& ops, files::MemoryFileOps& memory, bool keep,
   MergeRun run;
   run.report = RunMerge(kFiles, ops, options);
   run.result = memory.Get(kFiles.AircraftCfgPath);
-  if (run.report.outcome.Rebuilt()) {
+  if (run.report.outcome.Succeeded()) {
     run.warnings = Lines(liveries.ResultFindings(memory)) + Lines(liveries.Dropped());
   }
   return run;
@@ -146,7 +146,7 @@ TEST_P(MergeTable, ExactBytesAndWarnings) {
       memory.Put(kFiles.CoreCfgPath, c.core);
       const MergeRun run = Merge(memory, memory, keep, blockSize);
       const bool kept = keep && !c.kept.empty();
-      ASSERT_TRUE(run.report.outcome.Rebuilt()) << run.report.outcome.Describe();
+      ASSERT_TRUE(run.report.outcome.Succeeded()) << run.report.outcome.Describe();
       EXPECT_EQ(run.result, kept ? c.kept : c.merged);
       EXPECT_EQ(run.warnings, kept ? c.keptWarnings : c.warnings);
       EXPECT_EQ(run.report.headBytes + run.report.addedBytes + run.report.coreBytes,
@@ -183,7 +183,7 @@ TEST(LiveryMerge, EveryOperationFailsInTurn) {
         ops.FailAt(n, sticky);
         const MergeRun run = Merge(ops, memory, keep, 16);
         ASSERT_TRUE(run.result == c.aircraft || run.result == result);
-        EXPECT_EQ(run.report.outcome.Rebuilt(), run.result == result)
+        EXPECT_EQ(run.report.outcome.Succeeded(), run.result == result)
             << run.report.outcome.Describe();
       }
     }
@@ -201,14 +201,14 @@ TEST(KeepLiveries, RefusesMoreThanItCanCarry) {
   memory.Put(kFiles.AircraftCfgPath, aircraft);
   memory.Put(kFiles.CoreCfgPath, kCore);
   const MergeRun kept = Merge(memory, memory, true);
-  EXPECT_FALSE(kept.report.outcome.Rebuilt());
+  EXPECT_FALSE(kept.report.outcome.Succeeded());
   EXPECT_EQ(kept.report.outcome.Describe(),
             "plane/aircraft.cfg: holds more livery sections than --keep-liveries carries over (" +
                 std::to_string(kMostLiveries) + ")");
   EXPECT_EQ(memory.Get(kFiles.AircraftCfgPath), aircraft);
   // Without it the merge names those it compared and counts the rest.
   const MergeRun merged = Merge(memory, memory, false);
-  ASSERT_TRUE(merged.report.outcome.Rebuilt());
+  ASSERT_TRUE(merged.report.outcome.Succeeded());
   EXPECT_NE(merged.warnings.find("aircraft.cfg:" + std::to_string(2 * kMostLiveries + 2) +
                                  ": 1 more livery sections after [General], from this line on, " +
                                  "were not compared with the result"),

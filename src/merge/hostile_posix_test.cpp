@@ -155,7 +155,7 @@ TEST_P(HostileShape, NothingOutsideChangesAndNothingHangs) {
   EXPECT_EQ(TestFolder::Get(plane.outside), kOutside);
   EXPECT_EQ(ModeOf(plane.outside), 0640);
   EXPECT_EQ(TestFolder::Get(plane.files.CoreCfgPath).value_or(kCore), kCore);
-  if (outcome.Rebuilt()) {
+  if (outcome.Succeeded()) {
     EXPECT_FALSE(Exists(plane.files.TempCfgPath)) << "core_tmp.cfg left";
     EXPECT_FALSE(Exists(plane.lock)) << "aircraft.cfg.lock left";
   }
@@ -442,7 +442,7 @@ TEST(Permissions, TempAndBackupCarryTheOldBitsFromTheStart) {
   ModeRecorder ops(files::RealFileOps());
   MergeOptions options;
   options.backup = true;
-  ASSERT_TRUE(RunMerge(files, ops, options).outcome.Rebuilt());
+  ASSERT_TRUE(RunMerge(files, ops, options).outcome.Succeeded());
   EXPECT_EQ(ops.created[files.TempCfgPath], 0600);
   EXPECT_EQ(ops.created[files.AircraftCfgPath + ".bak.tmp"], 0600);
   EXPECT_EQ(ModeOf(files.AircraftCfgPath), 0600);
@@ -460,7 +460,7 @@ TEST(LinkedAircraft, StaysALinkAndItsFileIsRebuilt) {
   unlink(plane.files.AircraftCfgPath.c_str());
   ASSERT_EQ(symlink(shared.c_str(), plane.files.AircraftCfgPath.c_str()), 0);
   const MergeOutcome outcome = MergeConfiguration(plane.files);
-  ASSERT_TRUE(outcome.Rebuilt()) << outcome.Describe();
+  ASSERT_TRUE(outcome.Succeeded()) << outcome.Describe();
   EXPECT_TRUE(IsLink(plane.files.AircraftCfgPath));
   EXPECT_EQ(TestFolder::Get(shared), kMerged);
   EXPECT_EQ(ModeOf(shared), 0640);

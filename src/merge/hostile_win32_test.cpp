@@ -82,7 +82,7 @@ TEST(Leftovers, OddAttributesGoWithTheLeftover) {
   MergeOptions options;
   options.backup = true;
   const MergeOutcome outcome = RunMerge(plane.files, files::RealFileOps(), options).outcome;
-  ASSERT_TRUE(outcome.Rebuilt()) << outcome.Describe();
+  ASSERT_TRUE(outcome.Succeeded()) << outcome.Describe();
   EXPECT_EQ(TestFolder::Get(plane.files.AircraftCfgPath), kMerged);
   EXPECT_EQ(AttributesOf(plane.files.AircraftCfgPath) & kOddAttributes, 0u);
   EXPECT_EQ(AttributesOf(plane.files.AircraftCfgPath + ".bak") & kOddAttributes, 0u);
@@ -135,7 +135,7 @@ TEST(HeldOpen, RunsWaitForABriefHoldAndGiveUpOnALongOneUnchanged) {
           outcome = RunMerge(plane.files, files::RealFileOps(), options).outcome;
         }
         EXPECT_TRUE(EndedAs(outcome, plane.files.ExeDir, hold.failure));
-        const bool rebuilt = outcome.Rebuilt() && !dryRun;
+        const bool rebuilt = outcome.Succeeded() && !dryRun;
         EXPECT_EQ(TestFolder::Get(plane.files.AircraftCfgPath), rebuilt ? kMerged : kAircraft);
         EXPECT_EQ(TestFolder::Get(bak), rebuilt && backup ? kAircraft : kEarlier);
         for (const std::string& temp : {plane.files.TempCfgPath, bak + ".tmp", bak + ".old"}) {
@@ -216,7 +216,7 @@ TEST(Lock, LeftoversAtItsNameAreCleared) {
     MergeOptions options;
     options.lockWaitMs = 0;
     const MergeOutcome outcome = RunMerge(plane.files, files::RealFileOps(), options).outcome;
-    EXPECT_TRUE(outcome.Rebuilt()) << outcome.Describe();
+    EXPECT_TRUE(outcome.Succeeded()) << outcome.Describe();
     EXPECT_EQ(TestFolder::Get(plane.files.AircraftCfgPath), kMerged);
     EXPECT_EQ(AttributesOf(lockPath), INVALID_FILE_ATTRIBUTES);
   }
@@ -282,7 +282,7 @@ TEST(TakenTemp, CannotBeTakenAndIsWhatTakesThePlace) {
   Plane plane;
   TakesTheTemp ops(files::RealFileOps(), plane.files.TempCfgPath);
   const MergeOutcome outcome = MergeConfiguration(plane.files, ops);
-  EXPECT_TRUE(outcome.Rebuilt()) << outcome.Describe();
+  EXPECT_TRUE(outcome.Succeeded()) << outcome.Describe();
   EXPECT_EQ(ops.errors, (std::vector<DWORD>{ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION}));
   EXPECT_EQ(TestFolder::Get(plane.files.AircraftCfgPath), kMerged);
   EXPECT_EQ(AttributesOf(plane.files.TempCfgPath), INVALID_FILE_ATTRIBUTES);

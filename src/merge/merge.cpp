@@ -156,11 +156,11 @@ class BackupStep {
     hadEarlier_ = setAside.Ok();
     stage_ = Stage::kSetAside;
     MergeOutcome outcome = Failed(copy_->Commit(false));
-    if (outcome.Rebuilt()) {
+    if (outcome.Succeeded()) {
       stage_ = Stage::kCopyInPlace;
       outcome.status = replaceAircraft();
     }
-    if (!outcome.Rebuilt()) return PutBack(outcome);
+    if (!outcome.Succeeded()) return PutBack(outcome);
     stage_ = Stage::kSettled;
     const Status removed = ops_.Delete(earlier_);
     if (!removed.Ok() && !removed.NotFound()) AddNote(&outcome.leftover, earlier_, removed);
@@ -191,7 +191,7 @@ class BackupStep {
   // A failure of the backup's own steps; the copy goes with it.
   MergeOutcome Failed(Status status) {
     MergeOutcome outcome(std::move(status));
-    if (outcome.Rebuilt() || !copy_) return outcome;
+    if (outcome.Succeeded() || !copy_) return outcome;
     const Status removed = copy_->Abandon();
     if (!removed.Ok()) AddNote(&outcome.leftover, copy_->TempPath(), removed);
     return outcome;
@@ -233,7 +233,7 @@ class Merger {
   MergeReport Run() {
     try {
       MergeReport report = Steps();
-      report.outcome.unlocked = unlocked_;
+      report.outcome.lockWarning = lockWarning_;
       return report;
     } catch (const std::bad_alloc&) {
       // Nothing here may need memory: the temp goes, the lock with it.
@@ -248,7 +248,7 @@ class Merger {
  private:
   MergeReport Steps() {
     report_.outcome.status = CheckPathRoom(files_);
-    if (!report_.outcome.Rebuilt()) return report_;
+    if (!report_.outcome.Succeeded()) return report_;
     if (!options_.dryRun && !(Lock() && CreateTemp())) return report_;
     files::File* temp = temp_ ? &temp_->Out() : nullptr;
     ListenerTee tee(temp, options_.listener);
@@ -266,8 +266,8 @@ class Merger {
 
   bool Lock() {
     report_.outcome = LockAircraft(files_, ops_, options_.lockWaitMs, &lock_);
-    unlocked_ = report_.outcome.unlocked;
-    return report_.outcome.Rebuilt();
+    lockWarning_ = report_.outcome.lockWarning;
+    return report_.outcome.Succeeded();
   }
 
   Replacement::Plan TempPlan() const {
@@ -277,7 +277,7 @@ class Merger {
   // Step 1. On failure nothing else is opened, changed or removed.
   bool CreateTemp() {
     report_.outcome.status = Replacement::Begin(ops_, TempPlan(), &temp_);
-    return report_.outcome.Rebuilt();
+    return report_.outcome.Succeeded();
   }
 
   // Step 2: the head of aircraft.cfg. True when aircraft.cfg opened (the copy
@@ -349,7 +349,7 @@ class Merger {
       return;
     }
     report_.outcome = options_.dryRun ? WouldCommit() : Commit();
-    failed_ = !report_.outcome.Rebuilt();
+    failed_ = !report_.outcome.Succeeded();
   }
 
   // A read-only aircraft.cfg is left alone, as a refused copy would leave it;
@@ -363,7 +363,7 @@ class Merger {
     }
     BackupStep backup(files_, ops_);
     const MergeOutcome prepared = backup.Prepare();
-    if (!prepared.Rebuilt()) return prepared;
+    if (!prepared.Succeeded()) return prepared;
     return backup.Swap([this] { return temp_->Commit(true); });
   }
 
@@ -394,7 +394,7 @@ class Merger {
   std::unique_ptr<files::FileLock> lock_;
   std::unique_ptr<Replacement> temp_;
   MergeReport report_;
-  std::string unlocked_;  // the outcome's `unlocked`, whatever comes after the lock
+  std::string lockWarning_;  // the outcome's `lockWarning`, whatever comes after the lock
   bool failed_ = false;
 };
 
@@ -412,14 +412,14 @@ MergeOutcome LockAircraft(const ConfigFileSet& files, FileOps& ops, int waitMs,
   if (!status.Ok()) {
     Status failure = Status::IOError(lockPath, "could not be locked", status);
     if (!failure.Unsupported()) return MergeOutcome(std::move(failure));
-    outcome.unlocked = failure.Message();
+    outcome.lockWarning = failure.Message();
   }
   ClearLeftovers(files, ops, target);
   return outcome;
 }
 
 std::string MergeOutcome::Describe() const {
-  if (Rebuilt()) return "aircraft.cfg rebuilt";
+  if (Succeeded()) return "aircraft.cfg rebuilt";
   std::string line = status.Message();
   if (!leftover.empty()) line += "; could not remove " + leftover;
   if (!earlierBackup.empty()) {
@@ -448,9 +448,9 @@ MergeOutcome PutBackBackup(const ConfigFileSet& files, FileOps& ops) {
   const Replacement::Plan plan{files.AircraftCfgPath, files.AircraftCfgPath + ".tmp", backup,
                                files::kDefaultMode};
   MergeOutcome outcome(Replacement::Begin(ops, plan, &out));
-  if (outcome.Rebuilt()) outcome.status = CopyDurably(*in, *out, backup);
-  if (outcome.Rebuilt()) outcome.status = out->Commit(false);
-  if (!outcome.Rebuilt()) return outcome;
+  if (outcome.Succeeded()) outcome.status = CopyDurably(*in, *out, backup);
+  if (outcome.Succeeded()) outcome.status = out->Commit(false);
+  if (!outcome.Succeeded()) return outcome;
   const Status removed = ops.Delete(backup);
   if (!removed.Ok()) AddNote(&outcome.leftover, backup, removed);
   return outcome;
@@ -467,9 +467,9 @@ MergeOutcome RestoreBackup(const ConfigFileSet& files, FileOps& ops, int lockWai
   if (!room.Ok()) return MergeOutcome(room);
   std::unique_ptr<files::FileLock> lock;
   const MergeOutcome locked = LockAircraft(files, ops, lockWaitMs, &lock);
-  if (!locked.Rebuilt()) return locked;
+  if (!locked.Succeeded()) return locked;
   MergeOutcome outcome = PutBackBackup(files, ops);
-  outcome.unlocked = locked.unlocked;
+  outcome.lockWarning = locked.lockWarning;
   return outcome;
 }
 

@@ -34,12 +34,12 @@ struct MergeOutcome {
   // the run goes on without the lock, the replace being atomic all the same,
   // and this says so: "<lock file>: could not be locked (<cause>)". Empty
   // when the lock was held.
-  std::string unlocked;
+  std::string lockWarning;
   // Where the earlier aircraft.cfg.bak is kept, and why, when a failed
   // --backup could not put it back in its place; empty otherwise.
   std::string earlierBackup;
 
-  bool Rebuilt() const { return status.Ok(); }
+  bool Succeeded() const { return status.Ok(); }
   // One line for people: "aircraft.cfg rebuilt", or the status's message
   // with the notes of what could not be removed or put back.
   std::string Describe() const;
@@ -50,7 +50,7 @@ struct MergeOutcome {
 // that runs through links to one file share it, waiting for another run at
 // most `waitMs`. Once it holds the lock, what a killed run of any mode may
 // have left goes. Where the file system cannot lock, the run goes on without
-// the lock and the outcome's `unlocked` says so.
+// the lock and the outcome's `lockWarning` says so.
 MergeOutcome LockAircraft(const ConfigFileSet& files, FileOps& ops, int waitMs,
                           std::unique_ptr<files::FileLock>* lock);
 
@@ -91,7 +91,7 @@ struct MergeOptions {
   bool backup = false;
   size_t blockSize = kDefaultBlockSize;
   // How long a run waits for another run on the same aircraft.cfg to end.
-  int lockWaitMs = 10000;
+  int lockWaitMs = files::kLockWaitMs;
   // When set, sees what the merge reads and may add to the head; with dryRun
   // too.
   MergeListener* listener = nullptr;
@@ -110,7 +110,7 @@ struct MergeReport {
 // Runs the merge. Runs on the same aircraft.cfg (from any program) take
 // turns: each holds the lock file <aircraft.cfg>.lock, after links, from
 // start to end, and one that waits longer than options.lockWaitMs gives up;
-// where the file system cannot lock, the outcome's `unlocked` says so.
+// where the file system cannot lock, the outcome's `lockWarning` says so.
 // Raises nothing, not even for a failed allocation.
 MergeReport RunMerge(const ConfigFileSet& files, FileOps& ops, const MergeOptions& options);
 
@@ -120,8 +120,9 @@ MergeReport RunMerge(const ConfigFileSet& files, FileOps& ops, const MergeOption
 // the backup goes. A backup that is no regular file (a link, whatever it
 // leads to; a FIFO, a folder) is refused. On failure aircraft.cfg keeps its
 // bytes and the backup stays. A backup that could not be removed after the
-// restore is named in `leftover` of an otherwise successful (Rebuilt)
+// restore is named in `leftover` of an otherwise successful (Succeeded)
 // outcome.
-MergeOutcome RestoreBackup(const ConfigFileSet& files, FileOps& ops, int lockWaitMs = 10000);
+MergeOutcome RestoreBackup(const ConfigFileSet& files, FileOps& ops,
+                           int lockWaitMs = files::kLockWaitMs);
 
 }  // namespace merge

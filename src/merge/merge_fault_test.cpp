@@ -71,18 +71,18 @@ void CheckAircraft(const Scenario& s, const MergeOutcome& outcome, const ConfigF
   const Bytes aircraft = TestFolder::Get(files.AircraftCfgPath);
   if (!s.aircraft) {
     EXPECT_EQ(aircraft, std::nullopt);
-    EXPECT_FALSE(outcome.Rebuilt());
+    EXPECT_FALSE(outcome.Succeeded());
     return;
   }
   if (!s.core || s.readOnly) {  // never cut down to its head; read-only stays
     EXPECT_EQ(aircraft, s.aircraft);
-    EXPECT_FALSE(outcome.Rebuilt());
+    EXPECT_FALSE(outcome.Succeeded());
     return;
   }
   const std::string merged = model::Merge(*s.aircraft, *s.core);
   ASSERT_TRUE(aircraft == s.aircraft || aircraft == merged) << outcome.Describe();
-  EXPECT_EQ(outcome.Rebuilt(), aircraft == merged) << outcome.Describe();
-  if (!outcome.Rebuilt()) {
+  EXPECT_EQ(outcome.Succeeded(), aircraft == merged) << outcome.Describe();
+  if (!outcome.Succeeded()) {
     EXPECT_TRUE(FailedInFolder(outcome, files.ExeDir));
   }
 }
@@ -163,7 +163,7 @@ void CheckBackupFiles(const BackupScenario& s, const MergeOutcome& outcome, bool
   const std::string bak = files.AircraftCfgPath + ".bak";
   const Bytes aircraft = TestFolder::Get(files.AircraftCfgPath);
   const Bytes backup = TestFolder::Get(bak);
-  if (outcome.Rebuilt()) {
+  if (outcome.Succeeded()) {
     EXPECT_EQ(aircraft, model::Merge(kOldAircraft, *s.core));
     EXPECT_EQ(backup, kOldAircraft);
   } else if (outcome.earlierBackup.empty()) {
@@ -198,7 +198,7 @@ void CheckRestoreAfter(const BackupScenario& s, const MergeOutcome& outcome,
   TestFolder::SetReadOnly(files.AircraftCfgPath, false);
   const MergeOutcome restored = RestoreBackup(files, RealFileOps());
   const Bytes aircraft = TestFolder::Get(files.AircraftCfgPath);
-  if (outcome.Rebuilt()) {
+  if (outcome.Succeeded()) {
     EXPECT_EQ(aircraft, kOldAircraft) << restored.Describe();
   } else if (s.earlier && outcome.earlierBackup.empty()) {
     EXPECT_EQ(aircraft, s.earlier) << restored.Describe();
@@ -232,7 +232,7 @@ TEST_P(BackupFaultLoop, EveryOperationFailsInTurn) {
     SCOPED_TRACE(fault);
     const MergeOutcome outcome = RunMerge(files, ops, options).outcome;
     if (ops.Failed().empty()) {
-      EXPECT_EQ(outcome.Rebuilt(), s.core && !s.readOnly) << outcome.Describe();
+      EXPECT_EQ(outcome.Succeeded(), s.core && !s.readOnly) << outcome.Describe();
     }
     CheckBackupRun(s, outcome, ops, files);
     CheckRestoreAfter(s, outcome, files);
@@ -284,7 +284,7 @@ TEST(OutOfMemory, EveryAllocationFailsInTurn) {
           files::FailingAllocations failing(
               sticky ? files::FailingAllocations::kNthOnward : files::FailingAllocations::kOnlyNth,
               n);
-          rebuilt = RunMerge(files, RealFileOps(), options).outcome.Rebuilt();
+          rebuilt = RunMerge(files, RealFileOps(), options).outcome.Succeeded();
         }
         const std::optional<std::string> after = TestFolder::Get(files.AircraftCfgPath);
         ASSERT_TRUE(after == aircraft || after == merged);
@@ -337,7 +337,7 @@ TEST(FaultOutcome, NamesTheFileAndTheFailedStep) {
     TestFolder::Put(files.AircraftCfgPath, std::string("A\n[General]\n"));
     ops.FailAt(step.call, false);
     const MergeOutcome outcome = MergeConfiguration(files, ops);
-    EXPECT_FALSE(outcome.Rebuilt()) << step.call;
+    EXPECT_FALSE(outcome.Succeeded()) << step.call;
     EXPECT_EQ(outcome.Describe(), step.path + ": " + step.action + " (injected fault)");
   }
 }

@@ -180,7 +180,7 @@ TEST(StopLine, Variants) {
     MemoryFileOps ops;
     ops.Put(files.AircraftCfgPath, "A\r\n" + entry.line + "\r\nB\r\n");
     ops.Put(files.CoreCfgPath, "C\r\n");
-    ASSERT_TRUE(MergeConfiguration(files, ops).Rebuilt());
+    ASSERT_TRUE(MergeConfiguration(files, ops).Succeeded());
     const std::string expected =
         entry.stops ? "A\r\nC\r\n" : "A\r\n" + entry.line + "\r\nB\r\nC\r\n";
     EXPECT_EQ(ops.Get(files.AircraftCfgPath), expected) << entry.line;
@@ -204,8 +204,8 @@ TEST(SecondRun, KeepsOrGrowsAsTheRulesSay) {
     const ConfigFileSet files = ConfigFileSetIn(folder.Path(""));
     TestFolder::Put(files.AircraftCfgPath, "A\r\n[General]\r\nX\r\n"s);
     TestFolder::Put(files.CoreCfgPath, run.core);
-    EXPECT_TRUE(MergeConfiguration(files).Rebuilt());
-    EXPECT_TRUE(MergeConfiguration(files).Rebuilt());
+    EXPECT_TRUE(MergeConfiguration(files).Succeeded());
+    EXPECT_TRUE(MergeConfiguration(files).Succeeded());
     EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), run.afterSecond) << run.core;
   }
 }
@@ -219,7 +219,7 @@ TEST(TempFile, StaleOneIsReusedAndBlockedOneStopsTheMerge) {
   TestFolder::Put(files.AircraftCfgPath, "A\n[General]\n"s);
   TestFolder::Put(files.CoreCfgPath, "C\n"s);
   TestFolder::Put(files.TempCfgPath, Repeat('z', 10000));
-  EXPECT_TRUE(MergeConfiguration(files).Rebuilt());
+  EXPECT_TRUE(MergeConfiguration(files).Succeeded());
   EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), "A\r\nC\r\n");
 
   std::filesystem::create_directory(files.TempCfgPath);
@@ -250,7 +250,7 @@ TEST(Permissions, ReplacedFileKeepsTheOldBits) {
   fs::permissions(files.AircraftCfgPath,
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   const fs::perms before = fs::status(files.AircraftCfgPath).permissions();
-  ASSERT_TRUE(MergeConfiguration(files).Rebuilt());
+  ASSERT_TRUE(MergeConfiguration(files).Succeeded());
   EXPECT_EQ(fs::status(files.AircraftCfgPath).permissions(), before);
 }
 
@@ -273,7 +273,7 @@ TEST(DryRun, ReportsFiguresAndChangesNothing) {
   MergeOptions options;
   options.dryRun = true;
   const MergeReport report = RunMerge(files, RealFileOps(), options);
-  EXPECT_TRUE(report.outcome.Rebuilt()) << report.outcome.Describe();
+  EXPECT_TRUE(report.outcome.Succeeded()) << report.outcome.Describe();
   EXPECT_EQ(report.headBytes, 7u);  // "A\r\nBB\r\n"
   EXPECT_TRUE(report.headStopped);
   EXPECT_EQ(report.stopLine, 3u);
@@ -405,7 +405,7 @@ TEST(Backup, CopiesExactBytesAndLeavesNoTemporaryFile) {
   TestFolder::Put(to, "older backup"s);
   MergeOptions options;
   options.backup = true;
-  EXPECT_TRUE(RunMerge(files, RealFileOps(), options).outcome.Rebuilt());
+  EXPECT_TRUE(RunMerge(files, RealFileOps(), options).outcome.Succeeded());
   EXPECT_EQ(TestFolder::Get(to), bytes);
   EXPECT_EQ(TestFolder::Get(to + ".tmp"), kMissing);
   EXPECT_EQ(TestFolder::Get(to + ".old"), kMissing);
@@ -460,7 +460,7 @@ TEST(Lock, SecondRunWaitsThenGivesUpUnchanged) {
   ExpectLockFailedUnchanged(outcome, files, "held by another program; gave up after 100 ms");
   held.reset();
   EXPECT_EQ(TestFolder::Get(lockPath), std::nullopt);
-  EXPECT_TRUE(MergeConfiguration(files).Rebuilt());
+  EXPECT_TRUE(MergeConfiguration(files).Succeeded());
 }
 
 // Takers that try again at once, many times over, open the lock file while
@@ -532,24 +532,24 @@ TEST(NoLocks, MergeBackupAndRestoreGoOnAndSaySo) {
   files::FaultFileOps ops(RealFileOps());
   ops.AnswerEvery("TryLock", Status::Unsupported("No locks available"));
   const std::string lockPath = files.AircraftCfgPath + ".lock";
-  const std::string unlocked = lockPath + ": could not be locked (No locks available)";
+  const std::string warning = lockPath + ": could not be locked (No locks available)";
   MergeOptions options;
   options.backup = true;
   const MergeOutcome merged = RunMerge(files, ops, options).outcome;
-  EXPECT_TRUE(merged.Rebuilt()) << merged.Describe();
-  EXPECT_EQ(merged.unlocked, unlocked);
+  EXPECT_TRUE(merged.Succeeded()) << merged.Describe();
+  EXPECT_EQ(merged.lockWarning, warning);
   EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), "A\r\n" + kCoreCrLf);
   EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath + ".bak"), kAircraftOld);
 
   const MergeOutcome restored = RestoreBackup(files, ops);
-  EXPECT_TRUE(restored.Rebuilt()) << restored.Describe();
-  EXPECT_EQ(restored.unlocked, unlocked);
+  EXPECT_TRUE(restored.Succeeded()) << restored.Describe();
+  EXPECT_EQ(restored.lockWarning, warning);
   EXPECT_EQ(TestFolder::Get(files.AircraftCfgPath), kAircraftOld);
 
   TestFolder::Put(files.CoreCfgPath, kMissing);
   const MergeOutcome failed = RunMerge(files, ops, MergeOptions()).outcome;
   EXPECT_TRUE(TellsOf(failed.Describe(), files.CoreCfgPath + ": could not be opened"));
-  EXPECT_EQ(failed.unlocked, unlocked);
+  EXPECT_EQ(failed.lockWarning, warning);
   EXPECT_EQ(ops.Failed(), std::vector<std::string>(3, "TryLock")) << "once a run";
   EXPECT_EQ(TestFolder::Get(lockPath), kMissing);
 }
@@ -602,11 +602,11 @@ std::string RunMode(const std::string& mode, const ConfigFileSet& files, files::
   if (mode == "--add" || mode == "--remove") {
     const EditReport report = mode == "--add" ? AddLiveries(files, "polar.cfg", ops, EditOptions())
                                               : RemoveLivery(files, "A", ops, EditOptions());
-    return report.outcome.Rebuilt() ? "" : report.outcome.Describe();
+    return report.outcome.Succeeded() ? "" : report.outcome.Describe();
   }
   const MergeOutcome outcome =
       mode == "--restore" ? RestoreBackup(files, ops) : RunMerge(files, ops, options).outcome;
-  return outcome.Rebuilt() ? "" : outcome.Describe();
+  return outcome.Succeeded() ? "" : outcome.Describe();
 }
 
 // Every mode reaches the same limit: all work on the longest folder whose

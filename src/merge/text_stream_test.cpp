@@ -74,7 +74,7 @@ TEST(MergeEngine, AgreesWithTheModelOnGeneratedInputs) {
     ops.Put(files.CoreCfgPath, core);
     MergeOptions options;
     options.blockSize = 16 + random() % 600;
-    ASSERT_TRUE(RunMerge(files, ops, options).outcome.Rebuilt());
+    ASSERT_TRUE(RunMerge(files, ops, options).outcome.Succeeded());
     ASSERT_EQ(ops.Get(files.AircraftCfgPath), model::Merge(aircraft, core))
         << "round " << round << ", block " << options.blockSize;
   }

@@ -9,8 +9,6 @@ namespace settings {
 namespace {
 
 const char kRoot[] = "HKEY_CURRENT_USER";
-// How long a change waits for another program's change to end.
-constexpr int kLockWaitMs = 5000;
 // The folders made for the file, and a new file, are the user's own.
 constexpr int kFolderMode = 0700;
 constexpr int kFileMode = 0600;
@@ -110,7 +108,7 @@ Status FileRegistry::Change(const std::function<bool(RegFile&)>& change) {
   // the change goes on without the lock: the file is still replaced in one
   // step.
   std::unique_ptr<files::FileLock> lock;
-  status = files::LockWithin(files_, path + ".lock", kLockWaitMs, &lock);
+  status = files::LockWithin(files_, path + ".lock", files::kSettingsLockWaitMs, &lock);
   if (!status.Ok() && !status.Unsupported())
     return Status::IOError(path + ".lock", "could not be locked", status);
   Snapshot& current = Current(path);

@@ -303,18 +303,5 @@ TEST(RegIniFile, LeavesEverythingElseAsItIs) {
   EXPECT_EQ(store.ValueNames(""), (std::vector<std::string>{}));
 }
 
-TEST(RegIniFile, PlatformRegistryCanBeReplacedForTests) {
-  MemoryRegistry store;
-  FaultRegistry registry(store);
-  SetPlatformRegistryForTesting(&registry);
-  {
-    TRegIniFile settings(SettingsKeyPath);
-    settings.WriteInteger(SettingsSection, "Top", 1);
-  }
-  SetPlatformRegistryForTesting(nullptr);
-  EXPECT_NE(&PlatformRegistry(), &registry);
-  EXPECT_EQ(store.Get(kSection, "Top")->data, Sz("1"));
-}
-
 }  // namespace
 }  // namespace settings

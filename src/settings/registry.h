@@ -54,8 +54,9 @@ class Registry {
 };
 
 // The platform's registry: Win32's on Windows, the program's own store
-// elsewhere. Tests may put another in its place.
+// elsewhere (registry_win32.cpp or registry_posix.cpp, which the build
+// picks). Code that tests run takes the registry it works on as an argument
+// instead, and the program passes this one.
 Registry& PlatformRegistry();
-void SetPlatformRegistryForTesting(Registry* registry);  // null restores the real one
 
 }  // namespace settings

@@ -1,5 +1,6 @@
-// The platform's own registry, supplied by exactly one backend file
-// (registry_win32.cpp or registry_posix.cpp) that the build picks.
+// What the platform's registry backends (registry_win32.cpp or
+// registry_posix.cpp, which the build picks) tell beyond PlatformRegistry()
+// of registry.h: on POSIX, where the store's file lives.
 #pragma once
 
 #include <string>
@@ -7,8 +8,6 @@
 #include "settings/registry.h"
 
 namespace settings {
-
-Registry& SystemRegistry();
 
 #ifndef _WIN32
 // Where the current user's store lives: ${XDG_CONFIG_HOME:-$HOME/.config}/

@@ -14,7 +14,7 @@ namespace settings {
 
 // Never destroyed: a form destroyed at process exit may still close a key
 // through a store it holds, after the destructors of statics have run.
-Registry& SystemRegistry() {
+Registry& PlatformRegistry() {
   static base::NoDestructor<FileRegistry> registry(StoreFilePath, files::RealFileOps());
   return *registry;
 }

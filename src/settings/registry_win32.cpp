@@ -90,7 +90,7 @@ class Win32Registry : public Registry {
 
 // Never destroyed: a form destroyed at process exit may still close a key
 // through a store it holds, after the destructors of statics have run.
-Registry& SystemRegistry() {
+Registry& PlatformRegistry() {
   static base::NoDestructor<Win32Registry> registry;
   return *registry;
 }

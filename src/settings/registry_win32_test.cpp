@@ -20,7 +20,7 @@ struct SystemKeys : TestedRegistry {
     SetEnvironmentVariableA("OSTERLIN_FIVE", "5");
   }
   ~SystemKeys() override { RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Tarnwick"); }
-  Registry& Get() override { return SystemRegistry(); }
+  Registry& Get() override { return PlatformRegistry(); }
 };
 
 INSTANTIATE_TEST_SUITE_P(Win32, RegistryContract,

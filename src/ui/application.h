@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/exception.h"
@@ -31,12 +32,13 @@ class TApplication : public TComponent {
   void Initialize() {}
 
   // Allocates a `Form`, stores it in `reference`, then constructs it with
-  // the application as owner. If the construction raises, `reference` is
-  // emptied and the exception passes on. The first form becomes the main
-  // form and its window is created at once, hidden. A failed allocation, of
-  // the form or within it, raises EOutOfMemory.
-  template <class Form>
-  void CreateForm(Form*& reference);
+  // the application as owner, followed by `args` (the services a form may
+  // take). If the construction raises, `reference` is emptied and the
+  // exception passes on. The first form becomes the main form and its window
+  // is created at once, hidden. A failed allocation, of the form or within
+  // it, raises EOutOfMemory.
+  template <class Form, class... Args>
+  void CreateForm(Form*& reference, Args&&... args);
 
   // Shows the main form, then dispatches messages until Terminate's quit
   // message is taken. Returns at once when there is no main form. A failed
@@ -89,14 +91,14 @@ extern TApplication* Application;
 // double-byte name's trail bytes are.
 std::string TitleFromExecutablePath(const std::string& path, const std::string& exeDir);
 
-template <class Form>
-void TApplication::CreateForm(Form*& reference) {
+template <class Form, class... Args>
+void TApplication::CreateForm(Form*& reference, Args&&... args) {
   ui::RunRaisingOutOfMemory([&] {
     void* memory = ::operator new(sizeof(Form));
     reference = static_cast<Form*>(memory);
     Form* form = nullptr;
     try {
-      form = new (memory) Form(this);
+      form = new (memory) Form(this, std::forward<Args>(args)...);
     } catch (...) {
       reference = nullptr;
       ::operator delete(memory);

@@ -10,9 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "base/no_destructor.h"
 #include "files/file_ops_filter.h"
-#include "tools/cfgmerge_file_ops.h"
+#include "tools/cfgmerge.h"
 
 namespace {
 
@@ -46,11 +45,7 @@ class StopAfter : public files::FileOpsFilter {
 
 }  // namespace
 
-namespace cfgmerge {
-
-files::FileOps& SystemFileOps() {
-  static base::NoDestructor<StopAfter> ops(files::RealFileOps(), std::getenv("CFGMERGE_STOP"));
-  return *ops;
+int main(int argc, char** argv) {
+  StopAfter ops(files::RealFileOps(), std::getenv("CFGMERGE_STOP"));
+  return cfgmerge::Main(argc, argv, ops);
 }
-
-}  // namespace cfgmerge

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "app/program_path.h"
 #include "app/winmain.h"
-#include "merge/config_files.h"
 #include "ui/headless/headless_application.h"
 
 namespace app {
@@ -12,12 +10,6 @@ extern const char kUnit1Layout[];
 }
 
 namespace apptest {
-namespace {
-
-// The executable of the test that runs the program now, if one does.
-const std::string* runningExePath = nullptr;
-
-}  // namespace
 
 const char* const kKey = "Software\\Tarnwick\\Osterlin";
 
@@ -30,8 +22,6 @@ const char* const ProgramTest::kMerged =
 
 ProgramTest::ProgramTest() {
   exePath = folder.Path("Osterlin.exe");
-  runningExePath = &exePath;
-  settings::SetPlatformRegistryForTesting(&registry);
   layouts["TFORM1"] = app::kUnit1Layout;
   app = ui::MakeHeadlessApplication(backend, layouts);
   Application = app.get();
@@ -40,15 +30,11 @@ ProgramTest::ProgramTest() {
   PutFile("core.cfg", kCore);
 }
 
-ProgramTest::~ProgramTest() {
-  EndProcess();
-  settings::SetPlatformRegistryForTesting(nullptr);
-  runningExePath = nullptr;
-}
+ProgramTest::~ProgramTest() { EndProcess(); }
 
 int ProgramTest::RunProgram(const char* commandTail) {
   std::string tail = commandTail;
-  return WinMain(nullptr, nullptr, &tail[0], 10);
+  return app::WinMainOn(env, nullptr, nullptr, &tail[0], 10);
 }
 
 void ProgramTest::EndProcess() {
@@ -112,9 +98,3 @@ void ProgramTest::ExpectNothingDone() const {
 }
 
 }  // namespace apptest
-
-// The program's executable as the test's, or the test program's own outside
-// a test that runs the program.
-std::string app::ProgramPath() {
-  return apptest::runningExePath ? *apptest::runningExePath : merge::ExecutablePath();
-}

@@ -1,7 +1,8 @@
-// Runs the program on the headless backend: the file store in memory, watched
-// and failed by the fault-injecting wrapper, in the place of the platform's
-// registry, a fresh aircraft folder with the executable's path pointing
-// into it, and an application object serving the program's own layout.
+// Runs the program on the headless backend and on services of the test's own
+// (app::Env): the file store in memory, watched and failed by the
+// fault-injecting wrapper, as its registry, a fresh aircraft folder with the
+// executable's path pointing into it, and an application object serving the
+// program's own layout.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "app/Unit1.h"
+#include "app/env.h"
 #include "files/testing/test_folder.h"
 #include "settings/testing/fault_registry.h"
 #include "settings/testing/memory_registry.h"
@@ -22,12 +24,27 @@ namespace apptest {
 // The key the program's values live under in the store.
 extern const char* const kKey;
 
+// The services a test runs the program on: `registry` and the executable
+// at `exePath`.
+class TestEnv : public app::Env {
+ public:
+  TestEnv(settings::Registry& registry, const std::string& exePath)
+      : registry_(registry), exePath_(exePath) {}
+  settings::Registry& SettingsRegistry() override { return registry_; }
+  std::string ProgramPath() override { return exePath_; }
+
+ private:
+  settings::Registry& registry_;
+  const std::string& exePath_;
+};
+
 class ProgramTest : public ::testing::Test {
  public:  // open to the tables of cases
   ProgramTest();
   ~ProgramTest() override;
 
-  // WinMain as the start-up calls it; returns its result.
+  // The entry as WinMain runs it (app::WinMainOn), on `env`; returns its
+  // result.
   int RunProgram(const char* commandTail = "");
   // Destroys the application object and with it Form1 (the process's end).
   void EndProcess();
@@ -57,6 +74,8 @@ class ProgramTest : public ::testing::Test {
   std::unique_ptr<TApplication> app;
   files::TestFolder folder;
   std::string exePath;
+  // What the program runs on: `registry` and `exePath`.
+  TestEnv env{registry, exePath};
   std::map<std::string, std::string> layouts;
 
   // A small aircraft folder: the expected merge result of aircraft.cfg and

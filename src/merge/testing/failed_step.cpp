@@ -14,7 +14,7 @@ namespace merge {
 ::testing::AssertionResult EndedAs(const MergeOutcome& outcome, const std::string& folder,
                                    const char* failure) {
   if (failure != nullptr) return TellsOf(outcome.Describe(), folder + failure);
-  if (outcome.Rebuilt()) return ::testing::AssertionSuccess();
+  if (outcome.Succeeded()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "not rebuilt: " << outcome.Describe();
 }
 
@@ -22,7 +22,7 @@ namespace merge {
   const std::string line = outcome.Describe();
   const bool named =
       line.rfind(folder, 0) == 0 && line.find(": ", folder.size()) != std::string::npos;
-  if (!outcome.Rebuilt() && named) return ::testing::AssertionSuccess();
+  if (!outcome.Succeeded() && named) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "\"" << line << "\" names no failed step in " << folder;
 }
 

@@ -1,9 +1,0 @@
-#include "app/program_path.h"
-
-#include "merge/config_files.h"
-
-namespace app {
-
-std::string ProgramPath() { return merge::ExecutablePath(); }
-
-}  // namespace app
