@@ -12,7 +12,9 @@ Status FileOps::ListFolderInfo(
   if (!listed.Ok()) return listed;
   const bool separated = !folder.empty() && folder.back() == Separator();
   for (const std::string& name : names) {
-    const std::string path = separated ? folder + name : folder + Separator() + name;
+    std::string path = folder;
+    if (!separated) path += Separator();
+    path += name;
     FileInfo info;
     const Status inspected = Inspect(path, &info);
     if (!inspected.Ok()) return Status::IOError(path, "could not be inspected", inspected);

@@ -159,6 +159,7 @@ TEST(CompareLayouts, NamesWhatIsGainedLostAndChanged) {
   const Layout now = {{"a", 1, 1}, {"b", 2, 9}, {"c", 4, 3}, {"d", 5, 5}};
   const auto changes = CompareLayouts(before, now, false);
   std::vector<std::string> seen;
+  seen.reserve(changes.size());
   for (const LayoutChange& change : changes) {
     seen.push_back(std::to_string(static_cast<int>(change.kind)) + " " + change.path + " " +
                    std::to_string(change.oldSize) + ">" + std::to_string(change.newSize));

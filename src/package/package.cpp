@@ -127,15 +127,31 @@ class Refresh {
     Manifest manifest;
     std::string manifestText;
     Status status = ReadFile(ops_, report_.manifestPath, &manifestText);
-    if (!status.Ok()) return status;
-    status = manifest.Parse(report_.manifestPath, manifestText);
+    if (status.Ok()) status = manifest.Parse(report_.manifestPath, manifestText);
     if (!status.Ok()) return status;
     Layout now;
     now.reserve(SizeOf(ops_, report_.layoutPath) / 90);  // about the entries it holds
     status = ListPackage(ops_, root_, &now);
+    if (status.Ok()) status = CompareWithLayout(now);
     if (!status.Ok()) return status;
-    uint64_t layoutSize = 0;
-    WriteLayoutText(now, [&](const char* /*data*/, size_t size) { layoutSize += size; });
+    std::string newManifest = manifestText;
+    report_.hasTotal = manifest.HasTotal();
+    if (report_.hasTotal) {
+      uint64_t layoutSize = 0;
+      WriteLayoutText(now, [&](const char* /*data*/, size_t size) { layoutSize += size; });
+      report_.total = manifest.SizeWithTotal() + layoutSize;
+      for (const LayoutEntry& entry : now) report_.total += entry.size;
+      status = manifest.TextWithTotal(report_.total, &newManifest);
+      if (!status.Ok()) return status;
+      report_.manifestWritten = newManifest != manifestText;
+    }
+    if (options_.dryRun) return WouldWrite();
+    return Write(now, manifestText, newManifest);
+  }
+
+  // Whether layout.json must be written for `now`, and with listChanges or
+  // dryRun what changes: only then is the layout.json there read whole.
+  Status CompareWithLayout(const Layout& now) {
     bool sameText = false;
     if (options_.dryRun || options_.listChanges) {
       const std::string layoutText = LayoutText(now);
@@ -155,17 +171,7 @@ class Refresh {
       if (!read.Ok() && !read.NotFound()) return read;
     }
     report_.layoutWritten = !sameText || HasRewritten();
-    std::string newManifest = manifestText;
-    report_.hasTotal = manifest.HasTotal();
-    if (report_.hasTotal) {
-      report_.total = manifest.SizeWithTotal() + layoutSize;
-      for (const LayoutEntry& entry : now) report_.total += entry.size;
-      status = manifest.TextWithTotal(report_.total, &newManifest);
-      if (!status.Ok()) return status;
-      report_.manifestWritten = newManifest != manifestText;
-    }
-    if (options_.dryRun) return WouldWrite();
-    return Write(now, manifestText, newManifest);
+    return Status();
   }
 
   Status Lock() {
@@ -371,18 +377,20 @@ Status CheckPackage(files::FileOps& ops, const std::string& root,
   status = ListPackage(ops, root, &now);
   if (!status.Ok()) return status;
   for (const LayoutChange& change : CompareLayouts(listed, now, true)) {
+    std::string finding = path + ": ";
     const std::string name = Quote(change.path);
     switch (change.kind) {
       case LayoutChange::Kind::kGained:
-        findings->push_back(path + ": does not list " + name);
+        finding += "does not list " + name;
         break;
       case LayoutChange::Kind::kLost:
-        findings->push_back(path + ": lists " + name + ", which is missing");
+        finding += "lists " + name + ", which is missing";
         break;
       default:
-        findings->push_back(path + ": lists " + name + " with " + std::to_string(change.oldSize) +
-                            " bytes; it has " + std::to_string(change.newSize));
+        finding += "lists " + name + " with " + std::to_string(change.oldSize);
+        finding += " bytes; it has " + std::to_string(change.newSize);
     }
+    findings->push_back(std::move(finding));
   }
   return Status();
 }
