@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "files/file_ops.h"
-#include "merge/config_files.h"
 #include "livery/livery_check.h"
+#include "merge/config_files.h"
 #include "merge/merge.h"
 
 namespace merge {
@@ -30,6 +30,8 @@ struct EditOptions {
   // aircraft.cfg could be replaced, but change nothing (and take no lock).
   bool dryRun = false;
   int lockWaitMs = files::kLockWaitMs;
+  // When set, run once aircraft.cfg is in place, or found to need no change.
+  WhileLocked afterWrite;
 };
 
 // One livery that the change adds, replaces, leaves, removes or renumbers.
