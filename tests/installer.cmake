@@ -20,6 +20,13 @@ if(WIN32 AND CMAKE_CROSSCOMPILING AND OSTERLIN_LIVERY_INSTALLER)
   set_tests_properties(installer_add_windows PROPERTIES TIMEOUT 600)
 endif()
 
+# The Inno Setup lines that docs/installers.md shows stand in the tested
+# scripts as they are.
+file(GLOB inno_scripts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/installer/*.iss)
+add_test(NAME installer_inno_doc
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/installer_inno_doc.sh
+          ${PROJECT_SOURCE_DIR}/docs/installers.md ${inno_scripts})
+
 # The sample installers for Inno Setup, end to end under Wine, where this
 # machine could make them (examples/installer/CMakeLists.txt); elsewhere the
 # tests say why they are skipped.
