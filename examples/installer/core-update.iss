@@ -89,7 +89,6 @@ end;
 function PrepareToInstall(var NeedsRestart: Boolean): String;
 var
   Dir, Backup, Message: String;
-  KeptCoreCfg: Boolean;
 begin
   Result := '';
   Dir := ExpandConstant('{app}');
@@ -102,14 +101,11 @@ begin
   ExtractTemporaryFile('core.cfg');
   ExtractTemporaryFile('cfgmerge.exe');
   Backup := '--backup ';
-  KeptCoreCfg := False;
   if InstalledBefore(Dir) then
     Backup := ''
   else if not FileExists(Dir + '\core.cfg') then
     DeleteFile(Dir + '\core.cfg.bak')  { not the aircraft's: the uninstaller would put it in place }
-  else if MoveReplacing(Dir + '\core.cfg', Dir + '\core.cfg.bak') then
-    KeptCoreCfg := True
-  else
+  else if not MoveReplacing(Dir + '\core.cfg', Dir + '\core.cfg.bak') then
   begin
     Result := StepFailed('The aircraft''s core.cfg could not be kept as core.cfg.bak, ' +
                          'so the update was not installed.', SysErrorMessage(DLLGetLastError));
