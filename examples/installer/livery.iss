@@ -65,7 +65,9 @@
 #else
   #define Title CfgTitle
 #endif
-#if Pos('"', Title) > 0 || Pos("'", Title) > 0
+; It stands quoted in the uninstaller's command line, inside a string of
+; its code: write it without quotes (title=Name of the livery).
+#if Pos("'", Title) > 0
   #error Write the title in livery.cfg without quotes (title=Name of the livery)
 #endif
 #ifndef Texture
