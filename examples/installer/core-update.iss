@@ -77,9 +77,10 @@ end;
   rebuild then is a plain merge. }
 function InstalledBefore(const Dir: String): Boolean;
 begin
-  Result := FileExists(Dir + '\core.cfg') and
-            (GetSHA256OfFile(Dir + '\core.cfg') =
-             GetSHA256OfFile(ExpandConstant('{tmp}\core.cfg')));
+  Result := False;
+  if FileExists(Dir + '\core.cfg') then
+    Result := GetSHA256OfFile(Dir + '\core.cfg') =
+              GetSHA256OfFile(ExpandConstant('{tmp}\core.cfg'));
 end;
 
 { The package's core.cfg in place and aircraft.cfg rebuilt, checked, before

@@ -166,11 +166,12 @@ begin
     Exit;
   { Asked, the user may still remove the files (say, of a livery whose
     section is gone already); silent, nothing is removed. }
-  if UninstallSilent or
-     (SuppressibleMsgBox('The livery could not be taken out of aircraft.cfg. Remove its files ' +
-                         'anyway, leaving its section in aircraft.cfg?' + #13#10#13#10 +
-                         Message + #13#10#13#10 + 'If the simulator is running, answer No, ' +
-                         'close it and uninstall again.',
-                         mbConfirmation, MB_YESNO or MB_DEFBUTTON2, IDNO) <> IDYES) then
+  if UninstallSilent then
+    Abort;
+  if SuppressibleMsgBox('The livery could not be taken out of aircraft.cfg. Remove its files ' +
+                        'anyway, leaving its section in aircraft.cfg?' + #13#10#13#10 +
+                        Message + #13#10#13#10 + 'If the simulator is running, answer No, ' +
+                        'close it and uninstall again.',
+                        mbConfirmation, MB_YESNO or MB_DEFBUTTON2, IDNO) <> IDYES then
     Abort;
 end;
