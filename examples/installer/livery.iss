@@ -32,6 +32,12 @@
   #define PackageDir SourcePath + "package"
 #endif
 
+; Defined before livery.cfg is read: a define made after the #for loop
+; below that reads it is not seen in common.iss, which needs Package.
+#define Package "Halvard HV-24 " + Livery + " livery"
+; Each livery's own, so that uninstalling another package never removes it.
+#define UninstallCfgmerge "cfgmerge (" + Livery + " livery).exe"
+
 ; The livery's section, as its author wrote it: one [fltsim.N] of any
 ; number, with its title= and texture= lines, read here as written.
 #define LiveryCfg PackageDir + "\livery.cfg"
@@ -79,10 +85,6 @@
 #if !DirExists(PackageDir + "\" + Texture)
   #error The package folder holds no texture folder of the livery (Texture)
 #endif
-
-#define Package "Halvard HV-24 " + Livery + " livery"
-; Each livery's own, so that uninstalling another package never removes it.
-#define UninstallCfgmerge "cfgmerge (" + Livery + " livery).exe"
 
 #include "common.iss"
 
