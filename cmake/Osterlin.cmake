@@ -63,6 +63,18 @@ function(osterlin_add_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
 
+# nlohmann-json (header only), from the system's /usr/include for every
+# build. The Windows builds see it through a folder of its own that holds
+# only a link to it, so that none of the system's other headers come into
+# their way; the native builds take it the same way, so that all build alike.
+find_path(OSTERLIN_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/include
+  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(osterlin_json_dir ${PROJECT_BINARY_DIR}/json-include)
+file(MAKE_DIRECTORY ${osterlin_json_dir})
+file(CREATE_LINK ${OSTERLIN_JSON_INCLUDE}/nlohmann ${osterlin_json_dir}/nlohmann SYMBOLIC)
+add_library(osterlin_json INTERFACE)
+target_include_directories(osterlin_json SYSTEM INTERFACE ${osterlin_json_dir})
+
 # Version information and manifests of the Windows programs.
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/win32/resources.cmake)

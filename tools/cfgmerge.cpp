@@ -1,8 +1,9 @@
 // cfgmerge: runs the configuration merge on the files of one folder or
 // several, for installer scripts; checks the liveries the merge keeps, adds
 // and removes a livery package's liveries, and puts a backup back for
-// uninstallers. Quiet when all goes well; the exit status says what happened
+// uninstallers; keeps the layout.json of the package they are in true. Quiet when all goes well; the exit status says what happened
 // and a failure gets one line on stderr naming the file and cause.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +20,8 @@
 #include "livery/livery_edit.h"
 #include "livery/livery_merge.h"
 #include "merge/merge.h"
+#include "package/manifest.h"
+#include "package/package.h"
 #include "tools/cfgmerge_file_ops.h"
 #include "tools/cfgmerge_platform.h"
 
@@ -34,6 +37,7 @@ const char kUsage[] =
     "       cfgmerge --restore [DIR...]\n"
     "       cfgmerge --add LIVERY [--dry-run] [--verbose] [DIR...]\n"
     "       cfgmerge --remove TITLE [--dry-run] [--verbose] [DIR...]\n"
+    "       cfgmerge --layout [--dry-run] [--verbose] [DIR...]\n"
     "Rebuild DIR/aircraft.cfg from its own lines ahead of the first line that\n"
     "begins with \"[General]\" (in any case, and { or } for either bracket),\n"
     "followed by the whole of DIR/core.cfg, with CR LF line ends. DIR defaults\n"
@@ -53,6 +57,13 @@ const char kUsage[] =
     "file that the result lacks (one after [General], which the merge\n"
     "replaces). What is wrong is reported as FILE:LINE: warning: ... on stderr.\n"
     "\n"
+    "In a package of the newer simulators (the nearest folder at or above DIR\n"
+    "that holds both manifest.json and layout.json), every mode that writes\n"
+    "also makes layout.json list the package's files as they now are, and\n"
+    "sets manifest.json's total_package_size (when it has one) to match,\n"
+    "under the same lock and before it reports success; a package whose\n"
+    "manifest.json is not JSON is refused before anything is written.\n"
+    "\n"
     "  --dry-run   change nothing; print what the merge would do and the\n"
     "              liveries with what is wrong with them (with --add or\n"
     "              --remove: what they would add, replace, remove and\n"
@@ -65,7 +76,9 @@ const char kUsage[] =
     "              carry the liveries the merge would drop into the lines it\n"
     "              keeps, after their own, numbered to follow them\n"
     "  --check     change nothing; only check the liveries, printing what is\n"
-    "              wrong as FILE:LINE: ...\n"
+    "              wrong as FILE:LINE: ..., and the package's layout.json:\n"
+    "              files it does not list, files it lists that are missing,\n"
+    "              sizes that differ\n"
     "  --restore   put DIR/aircraft.cfg.bak back in place of aircraft.cfg, in\n"
     "              one step, and remove the backup (an uninstaller's step)\n"
     "  --add LIVERY\n"
@@ -81,6 +94,13 @@ const char kUsage[] =
     "              aircraft.cfg and number those above it one lower; every\n"
     "              other byte stays, so that an add and its remove give\n"
     "              back the file's bytes (a livery uninstaller's step)\n"
+    "  --layout    write the layout.json of the package at or above DIR (the\n"
+    "              nearest folder that holds manifest.json): one entry per\n"
+    "              file with its path, size and last-write time, and\n"
+    "              manifest.json's total_package_size to match; files that\n"
+    "              would not change are not written\n"
+    "  --no-layout leave layout.json and manifest.json alone (and, with\n"
+    "              --check, unchecked)\n"
     "  --verbose   also list the liveries found (with --add and --remove:\n"
     "              what they changed), one FILE:LINE: line each\n"
     "  --help      print this help and exit\n"
@@ -89,7 +109,8 @@ const char kUsage[] =
     "Exit status:\n"
     "  0  every folder succeeded: aircraft.cfg was rebuilt (with --dry-run:\n"
     "     would be), its liveries have no fault (--check), it was restored,\n"
-    "     or the liveries were added or the livery removed\n"
+    "     or the liveries were added or the livery removed, and the package\n"
+    "     is refreshed (--layout: its layout.json lists its files)\n"
     "  1  a folder did not: the reason is printed on stderr, one line for each\n"
     "     folder. When aircraft.cfg is missing it is not created, and\n"
     "     core_tmp.cfg keeps the core.cfg text\n"
@@ -99,7 +120,7 @@ const char kUsage[] =
     "done), its temporary file goes, later folders are left alone, and it ends\n"
     "as the interruption asked.\n";
 
-enum class Mode { kMerge, kCheck, kRestore, kAdd, kRemove };
+enum class Mode { kMerge, kCheck, kRestore, kAdd, kRemove, kLayout };
 
 const char* OptionOf(Mode mode) {
   switch (mode) {
@@ -111,6 +132,8 @@ const char* OptionOf(Mode mode) {
       return "--add";
     case Mode::kRemove:
       return "--remove";
+    case Mode::kLayout:
+      return "--layout";
     default:
       return "";
   }
@@ -124,6 +147,7 @@ struct Options {
   bool backup = false;
   bool keepLiveries = false;
   bool verbose = false;
+  bool noLayout = false;
   bool help = false;
   bool version = false;
   std::vector<std::string> folders;  // none: the current directory
@@ -230,6 +254,10 @@ int ParseOption(const std::string& option, Options& options) {
     return SetMode(options, Mode::kCheck);
   } else if (option == "--restore") {
     return SetMode(options, Mode::kRestore);
+  } else if (option == "--layout") {
+    return SetMode(options, Mode::kLayout);
+  } else if (option == "--no-layout") {
+    options.noLayout = true;
   } else if (option == "--verbose" || option == "-v") {
     options.verbose = true;
   } else if (option == "--help" || option == "-h" || cfgmerge::IsPlatformHelpSwitch(option)) {
@@ -250,7 +278,8 @@ int CheckModeOptions(const Options& options) {
                        : options.backup             ? "--backup"
                        : options.keepLiveries       ? "--keep-liveries"
                        : options.dryRun && !changes ? "--dry-run"
-                                                    : nullptr;
+                       : options.noLayout && options.mode == Mode::kLayout ? "--no-layout"
+                                                                           : nullptr;
   if (option == nullptr) return 0;
   return UsageError(std::string(OptionOf(options.mode)) + " cannot be used with " + option);
 }
@@ -347,14 +376,118 @@ void PrintDryRun(const merge::ConfigFileSet& files, const merge::MergeReport& re
   if (backup) std::cout << "the old aircraft.cfg would be kept as aircraft.cfg.bak\n";
 }
 
+// One line about an entry that a package's layout.json gained, lost or
+// changed (with --dry-run: would); `sized` when the size is known.
+std::string DescribeLayoutChange(const package::LayoutChange& change, bool dry, bool sized) {
+  using Kind = package::LayoutChange::Kind;
+  const std::string bytes = sized ? " (" + std::to_string(change.newSize) + " bytes)" : "";
+  const std::string name = "\"" + change.path + "\"";
+  switch (change.kind) {
+    case Kind::kGained:
+      return (dry ? "would list " : "listed ") + name + bytes;
+    case Kind::kLost:
+      return (dry ? "would drop " : "dropped ") + name;
+    default:
+      return (dry ? "would update " : "updated ") + name + bytes;
+  }
+}
+
+// What a refresh changed (with --dry-run: would change), one line each:
+// `exact` when the walk saw the files as they will be (not in the dry run
+// of a mode that would write aircraft.cfg first).
+void PrintRefresh(const package::RefreshReport& report, bool dry, bool exact) {
+  for (const package::LayoutChange& change : report.changes) {
+    const bool sized = exact || change.newSize != 0 || change.kind != package::LayoutChange::Kind::kChanged;
+    std::cout << Printable(report.layoutPath + ": " + DescribeLayoutChange(change, dry, sized && exact)) << "\n";
+  }
+  if (report.hasTotal && (report.manifestWritten || (dry && !exact))) {
+    const std::string total =
+        exact ? " to \"" + package::TotalText(report.total) + "\"" : " anew";
+    std::cout << Printable(report.manifestPath + ": " + (dry ? "would set" : "set") +
+                           " total_package_size" + total)
+              << "\n";
+  }
+  if (!dry) return;
+  std::cout << "result: " << Printable(report.layoutPath)
+            << (report.layoutWritten ? " would be replaced"
+                                     : " would not be written: it lists the package as it is")
+            << "; nothing was changed\n";
+}
+
+void WarnOfRefreshNotes(const package::RefreshReport& report) {
+  if (!report.unlocked.empty()) Report("warning: " + report.unlocked + "; went on without it");
+  if (!report.leftover.empty()) Report("warning: could not remove " + report.leftover);
+}
+
+// The package a write in a folder keeps true: found before anything is
+// written, refreshed by the mode under its lock once aircraft.cfg is in
+// place, and reported after.
+class PackageStep {
+ public:
+  PackageStep(files::FileOps& ops, const Options& options) : ops_(ops), options_(options) {}
+
+  // Finds the package of `files`'s folder, if any, and refuses one whose
+  // manifest.json is not JSON: false, once reported.
+  bool Find(const merge::ConfigFileSet& files) {
+    if (options_.noLayout) return true;
+    Status status = package::FindPackage(ops_, merge::FolderOfSet(files), true, &root_);
+    if (status.Ok() && !root_.empty()) status = package::CheckManifest(ops_, root_);
+    if (!status.Ok()) Report((options_.dryRun ? "would fail: " : "") + status.Message());
+    return status.Ok();
+  }
+
+  // The mode's step under its lock; none outside a package.
+  merge::WhileLocked Refresh() {
+    if (root_.empty()) return nullptr;
+    return [this] {
+      report_ = package::RefreshPackage(ops_, root_, package::RefreshOptions());
+      return report_.status;
+    };
+  }
+
+  // After the mode's success: what changed, or with --dry-run what would,
+  // `rewritten` being the files (as the mode names them) it would write. A
+  // dry run that would fail is the run's failure.
+  bool Finish(const std::vector<std::string>& rewritten) {
+    if (root_.empty()) return true;
+    if (!options_.dryRun) {
+      WarnOfRefreshNotes(report_);
+      if (options_.verbose) PrintRefresh(report_, false, true);
+      return true;
+    }
+    package::RefreshOptions refresh;
+    refresh.dryRun = true;
+    for (const std::string& path : rewritten) {
+      std::string full;
+      if (!path.empty() && ops_.FullPath(path, &full).Ok()) refresh.rewritten.push_back(full);
+    }
+    report_ = package::RefreshPackage(ops_, root_, refresh);
+    if (!report_.status.Ok()) {
+      Report("would fail: " + report_.status.Message());
+      return false;
+    }
+    PrintRefresh(report_, true, false);
+    return true;
+  }
+
+ private:
+  files::FileOps& ops_;
+  const Options& options_;
+  std::string root_;
+  package::RefreshReport report_;
+};
+
 // The merge, with the liveries of its result checked on the way and those of
 // the old aircraft.cfg that it lacks named.
 int Merge(const merge::ConfigFileSet& files, const Options& options, files::FileOps& ops) {
+  PackageStep package(ops, options);
+  if (!package.Find(files)) return kNotRebuilt;
   merge::LiveryMerge liveries(files, ops, options.keepLiveries);
   merge::MergeOptions mergeOptions;
   mergeOptions.dryRun = options.dryRun;
   mergeOptions.backup = options.backup;
   mergeOptions.listener = &liveries;
+  mergeOptions.afterWrite = package.Refresh();
   const merge::MergeReport report = merge::RunMerge(files, ops, mergeOptions);
   WarnIfUnlocked(report.outcome);
   if (!report.outcome.Rebuilt() && options.dryRun) {
@@ -371,7 +504,9 @@ int Merge(const merge::ConfigFileSet& files, const Options& options, files::File
   std::ostream& out = options.dryRun ? std::cout : std::cerr;
   PrintFindings(out, files, findings, options.dryRun ? "" : "warning: ");
   PrintFindings(out, files, liveries.Dropped(), "warning: ");
-  return kRebuilt;
+  std::vector<std::string> rewritten = {files.AircraftCfgPath};
+  if (options.backup) rewritten.push_back(files.AircraftCfgPath + ".bak");
+  return package.Finish(rewritten) ? kRebuilt : kNotRebuilt;
 }
 
 int Check(const merge::ConfigFileSet& files, const Options& options, files::FileOps& ops) {
@@ -382,7 +517,18 @@ int Check(const merge::ConfigFileSet& files, const Options& options, files::File
   }
   if (options.verbose) PrintLiveries(std::cout, files, merge::RefsTo(check.liveries));
   PrintFindings(std::cout, files, check.findings, "");
-  return check.findings.empty() ? kRebuilt : kNotRebuilt;
+  std::vector<std::string> stale;
+  if (!options.noLayout) {
+    std::string root;
+    Status status = package::FindPackage(ops, merge::FolderOfSet(files), true, &root);
+    if (status.Ok() && !root.empty()) status = package::CheckPackage(ops, root, &stale);
+    if (!status.Ok()) {
+      Report(status.Message());
+      return kNotRebuilt;
+    }
+  }
+  for (const std::string& finding : stale) std::cout << Printable(finding) << "\n";
+  return check.findings.empty() && stale.empty() ? kRebuilt : kNotRebuilt;
 }
 
 // One line about a livery that --add or --remove changed (would change).
@@ -409,8 +555,11 @@ std::string DescribeChange(const merge::LiveryChange& change, const Options& opt
 // --add and --remove: quiet but for the texture folders missing for the
 // liveries added; with --dry-run or --verbose, each change on its own line.
 int Edit(const merge::ConfigFileSet& files, const Options& options, files::FileOps& ops) {
+  PackageStep package(ops, options);
+  if (!package.Find(files)) return kNotRebuilt;
   merge::EditOptions editOptions;
   editOptions.dryRun = options.dryRun;
+  editOptions.afterWrite = package.Refresh();
   const merge::EditReport report =
       options.mode == Mode::kAdd ? merge::AddLiveries(files, options.livery, ops, editOptions)
                                  : merge::RemoveLivery(files, options.title, ops, editOptions);
@@ -435,14 +584,19 @@ int Edit(const merge::ConfigFileSet& files, const Options& options, files::FileO
   const auto findings = merge::TextureFindings(report, files, cfgmerge::SystemFileOps());
   PrintFindings(options.dryRun ? std::cout : std::cerr, files, findings,
                 options.dryRun ? "" : "warning: ");
-  return kRebuilt;
+  const std::vector<std::string> rewritten = {report.written ? files.AircraftCfgPath : ""};
+  return package.Finish(rewritten) ? kRebuilt : kNotRebuilt;
 }
 
-int Restore(const merge::ConfigFileSet& files, files::FileOps& ops) {
-  const merge::MergeOutcome outcome = merge::RestoreBackup(files, ops);
+int Restore(const merge::ConfigFileSet& files, const Options& options, files::FileOps& ops) {
+  PackageStep package(ops, options);
+  if (!package.Find(files)) return kNotRebuilt;
+  const merge::MergeOutcome outcome =
+      merge::RestoreBackup(files, ops, 10000, package.Refresh());
   WarnIfUnlocked(outcome);
   if (!outcome.Rebuilt()) return NotRebuilt(outcome);
   WarnOfLeftovers(outcome);
+  package.Finish({});
   return kRebuilt;
 }
 
@@ -452,13 +606,53 @@ int RunIn(const merge::ConfigFileSet& files, const Options& options) {
     case Mode::kCheck:
       return Check(files, options, ops);
     case Mode::kRestore:
-      return Restore(files, ops);
+      return Restore(files, options, ops);
     case Mode::kAdd:
     case Mode::kRemove:
       return Edit(files, options, ops);
     default:
       return Merge(files, options, ops);
   }
+}
+
+// --layout in one folder: the package at or above it made true, once for a
+// package that two folders reach (`*done` holds those refreshed).
+int Layout(const std::string& folder, const Options& options, std::vector<std::string>* done) {
+  InterruptibleFileOps ops(cfgmerge::SystemFileOps());
+  std::string root;
+  Status status = package::FindPackage(ops, folder.empty() ? "." : folder, false, &root);
+  if (status.Ok() && root.empty()) {
+    status = Status::NotFound(folder.empty() ? "." : folder,
+                              "no manifest.json in it or in any folder above it");
+  }
+  if (!status.Ok()) {
+    Report(status.Message());
+    return kNotRebuilt;
+  }
+  if (std::find(done->begin(), done->end(), root) != done->end()) return kRebuilt;
+  done->push_back(root);
+  package::RefreshOptions refresh;
+  refresh.dryRun = options.dryRun;
+  const package::RefreshReport report = package::RefreshPackage(ops, root, refresh);
+  WarnOfRefreshNotes(report);
+  if (!report.status.Ok()) {
+    Report((options.dryRun ? "would fail: " : "") + report.status.Message());
+    return kNotRebuilt;
+  }
+  if (options.dryRun || options.verbose) PrintRefresh(report, options.dryRun, true);
+  return kRebuilt;
+}
+
+int LayoutInFolders(const Options& options) {
+  std::vector<std::string> done;
+  if (options.folders.empty()) return Layout("", options, &done);
+  int status = kRebuilt;
+  for (const std::string& named : options.folders) {
+    const std::string folder = merge::NativeFolderName(named);
+    if (!CheckFolder(folder) || Layout(folder, options, &done) != kRebuilt) status = kNotRebuilt;
+    if (interrupted) break;
+  }
+  return status;
 }
 
 // Which file `path` is, the same for all its names; empty when unknown.
@@ -492,6 +686,7 @@ class HandledFiles {
 // folder whose aircraft.cfg was handled already says so and takes the first
 // one's result (--check, which changes nothing, looks at each).
 int RunInFolders(const Options& options) {
+  if (options.mode == Mode::kLayout) return LayoutInFolders(options);
   if (options.folders.empty()) return RunIn(merge::ConfigFileSetInFolder(""), options);
   int status = kRebuilt;
   HandledFiles handled;

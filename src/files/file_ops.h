@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,6 +74,11 @@ struct FileInfo {
   // is replaced or written (POSIX: device, inode, size, modification and
   // change times); empty where the system cannot tell.
   std::string version;
+  // A regular file's size in bytes.
+  uint64_t size = 0;
+  // When it was last written, as Windows counts it on every system: 100 ns
+  // ticks since 1601-01-01 UTC (a FILETIME). 0 where the system cannot tell.
+  uint64_t writeTime = 0;
 };
 
 class FileOps {
@@ -128,6 +134,13 @@ class FileOps {
   virtual Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
   // Waits between two tries of something that was busy.
   virtual void Sleep(int milliseconds) = 0;
+  // `path` as a full path from the root, the way the system finds it (a
+  // relative one from the current folder), with "." and ".." taken out by
+  // name and the platform's separators.
+  virtual Status FullPath(const std::string& path, std::string* full) = 0;
+  // The separator between a folder's name and the names in it, as FullPath
+  // writes it.
+  virtual char Separator() const { return '/'; }
 };
 
 // The platform's real file operations.

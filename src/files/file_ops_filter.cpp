@@ -101,4 +101,9 @@ Status FileOpsFilter::TryLock(const std::string& path, std::unique_ptr<FileLock>
   return status.Ok() ? inner_.TryLock(path, lock) : status;
 }
 
+Status FileOpsFilter::FullPath(const std::string& path, std::string* full) {
+  const Status status = Check("FullPath");
+  return status.Ok() ? inner_.FullPath(path, full) : status;
+}
+
 }  // namespace files

@@ -33,6 +33,8 @@ class FileOpsFilter : public FileOps {
                     const std::function<void(const std::string& name)>& visit) override;
   Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override;
   void Sleep(int milliseconds) override { inner_.Sleep(milliseconds); }
+  Status FullPath(const std::string& path, std::string* full) override;
+  char Separator() const override { return inner_.Separator(); }
 
  private:
   Status Wrap(Status status, std::unique_ptr<File>* file);

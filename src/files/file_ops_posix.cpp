@@ -53,6 +53,19 @@ std::string VersionOf(const struct stat& st) {
   return version;
 }
 
+// Seconds from 1601-01-01 to 1970-01-01, both UTC: where a FILETIME's count
+// of 100 ns ticks starts against the Unix epoch.
+constexpr uint64_t kFileTimeEpochSeconds = 11644473600;
+
+// The last write of `st` as a FILETIME. A file older than 1601 cannot be
+// counted so: 0, as where the system cannot tell.
+uint64_t WriteTimeOf(const struct stat& st) {
+  const auto seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+  if (seconds < -static_cast<int64_t>(kFileTimeEpochSeconds)) return 0;
+  const auto since1601 = static_cast<uint64_t>(seconds + static_cast<int64_t>(kFileTimeEpochSeconds));
+  return since1601 * 10000000 + static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100;
+}
+
 // Whether `path` itself (not a link there) still names the open file `fd`.
 bool StillNamed(int fd, const std::string& path) {
   struct stat held;
@@ -298,6 +311,8 @@ class PosixFileOps : public FileOps {
     // while a file without write bits is meant to be left alone.
     info->readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     info->version = VersionOf(st);
+    info->size = static_cast<uint64_t>(st.st_size);
+    info->writeTime = WriteTimeOf(st);
     return Status();
   }
 
@@ -371,6 +386,17 @@ class PosixFileOps : public FileOps {
     const Status status = taken->Take();
     if (status.Ok()) *lock = std::move(taken);
     return status;
+  }
+
+  Status FullPath(const std::string& path, std::string* full) override {
+    if (!path.empty() && path[0] == '/') {
+      *full = FullPathFrom("/", path);
+      return Status();
+    }
+    const std::unique_ptr<char, void (*)(void*)> current(getcwd(nullptr, 0), std::free);
+    if (!current) return LastError();
+    *full = FullPathFrom(current.get(), path);
+    return Status();
   }
 
   void Sleep(int milliseconds) override {

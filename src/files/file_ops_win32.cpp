@@ -1,7 +1,13 @@
-// File operations on Windows: handles from CreateFileA, no buffering of their
+// File operations on Windows: handles from CreateFileW, no buffering of their
 // own (callers buffer in large blocks), FlushFileBuffers for durability, a
 // rename by handle for the atomic replace, and LockFileEx on a lock file for
 // exclusion.
+//
+// Paths come and go in the process's ANSI code page (UTF-8, as the programs'
+// manifest declares it, on the systems that take that), and every call is
+// made with the wide-character path in its full "\\?\" form, so that any
+// depth of folders works, past MAX_PATH too, without the system's long-path
+// setting.
 #include "files/file_ops_win32.h"
 
 #include <cstddef>
@@ -80,16 +86,38 @@ bool WhileHeld(bool (*held)(DWORD), Attempt attempt) {
   }
 }
 
-// `path` as the system's wide-character calls take it, made absolute the way
-// CreateFileA resolves it; empty, with the system's error set, when it cannot
-// be.
-std::wstring FullWidePath(const std::string& path) {
-  const UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
-  const int size = static_cast<int>(path.size());
-  const int length = MultiByteToWideChar(codePage, 0, path.data(), size, nullptr, 0);
+// The code page of the narrow paths: the one the ANSI calls would take.
+UINT PathCodePage() { return AreFileApisANSI() ? CP_ACP : CP_OEMCP; }
+
+std::wstring WideOf(const std::string& text) {
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(PathCodePage(), 0, text.data(), size, nullptr, 0);
   if (length <= 0) return std::wstring();
   std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(codePage, 0, path.data(), size, &wide[0], length);
+  MultiByteToWideChar(PathCodePage(), 0, text.data(), size, &wide[0], length);
+  return wide;
+}
+
+std::string NarrowOf(const wchar_t* text, size_t size) {
+  const int units = static_cast<int>(size);
+  const int length =
+      WideCharToMultiByte(PathCodePage(), 0, text, units, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return std::string();
+  std::string narrow(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(PathCodePage(), 0, text, units, &narrow[0], length, nullptr, nullptr);
+  return narrow;
+}
+
+// `path` made absolute the way the system resolves a relative one (the
+// current folder, the current folder of a drive for "C:x"); empty, with the
+// system's error set, when it cannot be.
+std::wstring FullWidePath(const std::string& path) {
+  if (path.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return std::wstring();
+  }
+  const std::wstring wide = WideOf(path);
+  if (wide.empty()) return std::wstring();
   const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return std::wstring();
   std::wstring full(needed, L'\0');
@@ -97,6 +125,17 @@ std::wstring FullWidePath(const std::string& path) {
   if (written == 0 || written >= needed) return std::wstring();
   full.resize(written);
   return full;
+}
+
+// `path` as the wide calls take it at any length: its full path with the
+// "\\?\" prefix that makes the system take it as it is ("\\?\UNC\" for a
+// share), or a device path as it is. Empty, with the system's error set,
+// when it cannot be made.
+std::wstring LongPath(const std::string& path) {
+  std::wstring full = FullWidePath(path);
+  if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return full;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return full.empty() ? full : L"\\\\?\\" + full;
 }
 
 // FILE_RENAME_INFO holds the new name at its end, after a flag, a folder
@@ -109,7 +148,7 @@ static_assert(offsetof(FILE_RENAME_INFO, FileName) == (sizeof(void*) == 8 ? 20 :
 // `target`: by the handle, so it is this file that moves, whatever now has
 // the name it was opened under. False keeps the system's error.
 bool RenameByHandle(HANDLE handle, const std::string& target, bool replace) {
-  const std::wstring name = FullWidePath(target);
+  const std::wstring name = LongPath(target);
   if (name.empty()) return false;
   const size_t nameBytes = name.size() * sizeof(WCHAR);
   // Zeroed: no folder handle, and the name's terminating NUL.
@@ -124,7 +163,7 @@ bool RenameByHandle(HANDLE handle, const std::string& target, bool replace) {
 
 // Whether `path` leads to the very file that `handle` has open.
 bool SameFile(HANDLE handle, const std::string& path) {
-  const HANDLE named = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+  const HANDLE named = CreateFileW(LongPath(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (named == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION held;
@@ -149,9 +188,11 @@ class Win32File : public File {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
 
-  // Opens `path` as CreateFileA does; false keeps the system's error.
+  // Opens `path` as CreateFileW does; false keeps the system's error.
   bool Open(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
-    handle_ = CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
+    const std::wstring name = LongPath(path);
+    if (name.empty()) return false;
+    handle_ = CreateFileW(name.c_str(), access, share, nullptr, disposition, flags, nullptr);
     return handle_ != INVALID_HANDLE_VALUE;
   }
   HANDLE handle() const { return handle_; }
@@ -201,8 +242,15 @@ class Win32File : public File {
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
+// The attributes of what is at `path` itself (a link, not what it leads to);
+// INVALID_FILE_ATTRIBUTES, with the system's error set, when none.
+DWORD AttributesOf(const std::string& path) {
+  const std::wstring name = LongPath(path);
+  return name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(name.c_str());
+}
+
 bool IsFolder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = AttributesOf(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -219,10 +267,12 @@ Status CheckDiskFile(HANDLE handle) {
 
 // Removes the file `path`, a read-only or hidden one too.
 Status RemoveFile(const std::string& path) {
-  if (DeleteFileA(path.c_str())) return Status();
+  const std::wstring name = LongPath(path);
+  if (name.empty()) return LastError();
+  if (DeleteFileW(name.c_str())) return Status();
   // A read-only or hidden leftover is still ours to remove.
   if (GetLastError() == ERROR_ACCESS_DENIED &&
-      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL) && DeleteFileA(path.c_str())) {
+      SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL) && DeleteFileW(name.c_str())) {
     return Status();
   }
   return LastError();
@@ -288,7 +338,7 @@ class Win32FileLock : public FileLock {
       if (file_.Open(path_, access, kShareAll, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN)) return Status();
       const DWORD error = GetLastError();
       const LONG ntStatus = lastNtStatus_();
-      const DWORD attributes = GetFileAttributesA(path_.c_str());
+      const DWORD attributes = AttributesOf(path_);
       const LockOpenFailure failure = ClassifyLockOpenFailure(error, ntStatus, attributes);
       if (failure == LockOpenFailure::kHeld) return Busy();
       if (failure == LockOpenFailure::kRefused || tries == kLeftoverTries) {
@@ -303,7 +353,8 @@ class Win32FileLock : public FileLock {
   // An empty folder goes; one that holds files is in the way for good: what
   // is in it may be somebody's.
   Status RemoveFolder() {
-    if (RemoveDirectoryA(path_.c_str())) return Status();
+    const std::wstring name = LongPath(path_);
+    if (!name.empty() && RemoveDirectoryW(name.c_str())) return Status();
     const DWORD error = GetLastError();
     if (error == ERROR_DIR_NOT_EMPTY)
       return Status::IOError("a folder that is not empty is in the way");
@@ -356,19 +407,20 @@ class Win32FileLock : public FileLock {
   bool held_ = false;
 };
 
-// "serial:high:low" of the file at `path`, which stay the same whichever
-// name leads to it; empty when the system does not say.
-std::string FileIdOf(const std::string& path) {
-  const HANDLE handle = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+// What the system knows of the file `path` leads to, through links: false
+// when it cannot be opened to ask.
+bool FileInformationOf(const std::string& path, BY_HANDLE_FILE_INFORMATION* file) {
+  const std::wstring name = LongPath(path);
+  if (name.empty()) return false;
+  const HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::string();
-  BY_HANDLE_FILE_INFORMATION file;
-  const bool known = GetFileInformationByHandle(handle, &file) != 0;
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(handle, file) != 0;
   CloseHandle(handle);
-  if (!known) return std::string();
-  return std::to_string(file.dwVolumeSerialNumber) + ":" + std::to_string(file.nFileIndexHigh) +
-         ":" + std::to_string(file.nFileIndexLow);
+  return known;
 }
+
+uint64_t TwoWords(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; }
 
 // An open file that is a link (a reparse point opened as itself) is refused.
 Status CheckNotLink(HANDLE handle) {
@@ -411,36 +463,48 @@ class Win32FileOps : public FileOps {
     return Status();
   }
 
+  // The file a link leads to is described, as far as it opens; a link that
+  // leads nowhere is nothing.
   Status Inspect(const std::string& path, FileInfo* info) override {
     *info = FileInfo();
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = AttributesOf(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       const Status status = LastError();
       return status.NotFound() ? Status() : status;
     }
+    BY_HANDLE_FILE_INFORMATION file;
+    if (FileInformationOf(path, &file)) {
+      attributes = file.dwFileAttributes;
+      info->id = std::to_string(file.dwVolumeSerialNumber) + ":" +
+                 std::to_string(file.nFileIndexHigh) + ":" + std::to_string(file.nFileIndexLow);
+      info->size = TwoWords(file.nFileSizeHigh, file.nFileSizeLow);
+      info->writeTime =
+          TwoWords(file.ftLastWriteTime.dwHighDateTime, file.ftLastWriteTime.dwLowDateTime);
+    } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && ErrorStatus(GetLastError()).NotFound()) {
+      return Status();
+    }
     info->kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileInfo::Kind::kFolder
                                                          : FileInfo::Kind::kRegular;
     info->readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    info->id = FileIdOf(path);
     return Status();
   }
 
   Status ResolveLinks(const std::string& path, std::string* resolved) override {
     *resolved = path;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = AttributesOf(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       return Status();
     }
-    const HANDLE handle =
-        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = CreateFileW(LongPath(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return Status();  // a link that leads nowhere
-    char buffer[32768];
+    std::vector<wchar_t> buffer(32768);
+    const DWORD size = static_cast<DWORD>(buffer.size());
     const DWORD length =
-        GetFinalPathNameByHandleA(handle, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
-    const Status status = length > 0 && length < sizeof buffer ? Status() : LastError();
+        GetFinalPathNameByHandleW(handle, buffer.data(), size, FILE_NAME_NORMALIZED);
+    const Status status = length > 0 && length < size ? Status() : LastError();
     CloseHandle(handle);
-    if (status.Ok()) *resolved = WithoutLongPathPrefix(std::string(buffer, length));
+    if (status.Ok()) *resolved = WithoutLongPathPrefix(NarrowOf(buffer.data(), length));
     return status;
   }
 
@@ -453,7 +517,7 @@ class Win32FileOps : public FileOps {
     const std::string folder = FolderPath(path);
     Status status = CheckAllowed(folder, FILE_ADD_FILE);
     if (status.Ok()) status = OpenToProbe(folder, FILE_ADD_FILE, FILE_FLAG_BACKUP_SEMANTICS);
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = AttributesOf(path);
     if (!status.Ok() || attributes == INVALID_FILE_ATTRIBUTES) return status;
     return OpenToProbe(path, DELETE, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
   }
@@ -461,8 +525,11 @@ class Win32FileOps : public FileOps {
   Status Rename(const std::string& from, const std::string& to) override {
     // Write-through makes the move itself durable before the call returns.
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    const bool moved =
-        WhileHeld(IsHeldOrDenied, [&] { return MoveFileExA(from.c_str(), to.c_str(), flags); });
+    const std::wstring source = LongPath(from);
+    const std::wstring target = source.empty() ? source : LongPath(to);
+    if (target.empty()) return LastError();
+    const bool moved = WhileHeld(
+        IsHeldOrDenied, [&] { return MoveFileExW(source.c_str(), target.c_str(), flags); });
     return moved ? Status() : LastError();
   }
 
@@ -470,25 +537,25 @@ class Win32FileOps : public FileOps {
 
   // Default security: the folder's own, inherited from where it is made.
   Status CreateFolder(const std::string& path, int /*mode*/) override {
-    const std::wstring wide = FullWidePath(path);
+    const std::wstring wide = LongPath(path);
     return !wide.empty() && CreateDirectoryW(wide.c_str(), nullptr) ? Status() : LastError();
   }
 
   Status ListFolder(const std::string& folder,
                     const std::function<void(const std::string& name)>& visit) override {
-    const bool separated =
-        folder.empty() || folder.back() == '\\' || folder.back() == '/' || folder.back() == ':';
-    const std::string pattern = folder + (separated ? "*" : "\\*");
-    WIN32_FIND_DATAA entry;
-    const HANDLE first = FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &entry,
+    std::wstring pattern = LongPath(folder.empty() ? "." : folder);
+    if (pattern.empty()) return LastError();
+    pattern += pattern.back() == L'\\' ? L"*" : L"\\*";
+    WIN32_FIND_DATAW entry;
+    const HANDLE first = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
                                           FindExSearchNameMatch, nullptr, 0);
     if (first == INVALID_HANDLE_VALUE) return LastError();
     // Closed however the visits end, a failed allocation among them too.
     const std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> find(first, FindClose);
     do {
-      const std::string name = entry.cFileName;
-      if (name != "." && name != "..") visit(name);
-    } while (FindNextFileA(find.get(), &entry));
+      const std::wstring name = entry.cFileName;
+      if (name != L"." && name != L"..") visit(NarrowOf(name.data(), name.size()));
+    } while (FindNextFileW(find.get(), &entry));
     const DWORD error = GetLastError();
     return error == ERROR_NO_MORE_FILES ? Status() : ErrorStatus(error);
   }
@@ -502,6 +569,15 @@ class Win32FileOps : public FileOps {
 
   void Sleep(int milliseconds) override { ::Sleep(static_cast<DWORD>(milliseconds)); }
 
+  Status FullPath(const std::string& path, std::string* full) override {
+    const std::wstring wide = FullWidePath(path.empty() ? "." : path);
+    if (wide.empty()) return LastError();
+    *full = WithoutLongPathPrefix(NarrowOf(wide.data(), wide.size()));
+    return Status();
+  }
+
+  char Separator() const override { return '\\'; }
+
  private:
   const LastNtStatus lastNtStatus_;
 
@@ -511,13 +587,14 @@ class Win32FileOps : public FileOps {
   static Status CheckAllowed(const std::string& path, DWORD access) {
     const SECURITY_INFORMATION parts =
         OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    const std::wstring name = LongPath(path);
     DWORD size = 0;
-    GetFileSecurityA(path.c_str(), parts, nullptr, 0, &size);
+    GetFileSecurityW(name.c_str(), parts, nullptr, 0, &size);
     std::vector<char> security(size);
     HANDLE process = nullptr;
     HANDLE token = nullptr;
     const bool known =
-        size > 0 && GetFileSecurityA(path.c_str(), parts, security.data(), size, &size) &&
+        size > 0 && GetFileSecurityW(name.c_str(), parts, security.data(), size, &size) &&
         OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &process) &&
         DuplicateToken(process, SecurityImpersonation, &token);
     GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
@@ -545,14 +622,16 @@ class Win32FileOps : public FileOps {
   // The folder that holds `path`, as the system finds it: "C:\x\" for
   // "C:\x\y", the current folder of drive C for "C:y".
   static std::string FolderPath(const std::string& path) {
-    std::vector<char> full(MAX_PATH);
+    const std::wstring wide = WideOf(path);
+    std::vector<wchar_t> full(MAX_PATH);
     for (;;) {
-      char* name = nullptr;
+      wchar_t* name = nullptr;
       const DWORD length =
-          GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), &name);
+          GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), &name);
       if (length == 0) return path;  // then the probe fails for the system's reason
       if (length < full.size()) {
-        return name != nullptr ? std::string(full.data(), name) : std::string(full.data(), length);
+        const size_t end = name != nullptr ? static_cast<size_t>(name - full.data()) : length;
+        return NarrowOf(full.data(), end);
       }
       full.resize(length);
     }

@@ -17,5 +17,18 @@ TEST(FolderOf, CutsAtTheLastSlash) {
   for (const auto& c : cases) EXPECT_EQ(FolderOf(c.first), c.second) << c.first;
 }
 
+TEST(FullPathFrom, TakesOutDotsByName) {
+  const char* const cases[][3] = {
+      {"/home/u", "pkg/SimObjects", "/home/u/pkg/SimObjects"},
+      {"/home/u", "/abs/x/", "/abs/x"},
+      {"/home/u", "", "/home/u"},
+      {"/home/u", "./a/../b//c/.", "/home/u/b/c"},
+      {"/home/u", "../../../..", "/"},
+      {"/", "a", "/a"},
+      {"/x", "a/..b", "/x/a/..b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FullPathFrom(c[0], c[1]), c[2]) << c[1];
+}
+
 }  // namespace
 }  // namespace files

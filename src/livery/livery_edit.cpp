@@ -592,6 +592,9 @@ class Editor {
     std::sort(sorted.begin(), sorted.end(),
               [](const Splice* a, const Splice* b) { return a->from < b->from; });
     report_.outcome = Write(sorted);
+    if (report_.outcome.Rebuilt() && !options_.dryRun && options_.afterWrite) {
+      report_.outcome.status = options_.afterWrite();
+    }
     for (size_t i = 0; i < plan.changes.size(); ++i) {
       LiveryChange& change = plan.changes[i];
       const SpliceMark& mark = plan.marks[i];

@@ -30,6 +30,8 @@ struct EditOptions {
   // aircraft.cfg could be replaced, but change nothing (and take no lock).
   bool dryRun = false;
   int lockWaitMs = 10000;
+  // When set, run once aircraft.cfg is in place, or found to need no change.
+  WhileLocked afterWrite;
 };
 
 // One livery that the change adds, replaces, leaves, removes or renumbers.

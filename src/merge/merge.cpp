@@ -261,6 +261,9 @@ class Merger {
     }
     if (!failed_) Finish(copyFlag);
     if (failed_) Abandon();
+    if (!failed_ && copyFlag && !options_.dryRun && options_.afterWrite) {
+      report_.outcome.status = options_.afterWrite();
+    }
     return report_;
   }
 
@@ -462,13 +465,15 @@ MergeOutcome PutBackBackup(const ConfigFileSet& files, FileOps& ops) {
 // backup itself only then, so that a failure at any point loses neither. The
 // backup is read only when it is a regular file, never through a link, so
 // that nobody can have another file put in place of aircraft.cfg.
-MergeOutcome RestoreBackup(const ConfigFileSet& files, FileOps& ops, int lockWaitMs) {
+MergeOutcome RestoreBackup(const ConfigFileSet& files, FileOps& ops, int lockWaitMs,
+                           const WhileLocked& afterWrite) {
   const Status room = CheckPathRoom(files);
   if (!room.Ok()) return MergeOutcome(room);
   std::unique_ptr<files::FileLock> lock;
   const MergeOutcome locked = LockAircraft(files, ops, lockWaitMs, &lock);
   if (!locked.Rebuilt()) return locked;
   MergeOutcome outcome = PutBackBackup(files, ops);
+  if (outcome.Rebuilt() && afterWrite) outcome.status = afterWrite();
   outcome.unlocked = locked.unlocked;
   return outcome;
 }

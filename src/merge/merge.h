@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -44,6 +45,11 @@ struct MergeOutcome {
   // with the notes of what could not be removed or put back.
   std::string Describe() const;
 };
+
+// A step of the caller's that a mode runs under its lock once aircraft.cfg
+// is in place (not in a dry run), before it reports success: a failure is
+// the run's, its status the outcome's.
+using WhileLocked = std::function<Status()>;
 
 // Runs on one aircraft.cfg take turns: every mode that changes it takes this
 // lock first, named after the file that will be replaced (after links), so
@@ -95,6 +101,8 @@ struct MergeOptions {
   // When set, sees what the merge reads and may add to the head; with dryRun
   // too.
   MergeListener* listener = nullptr;
+  // When set, run once aircraft.cfg (and with backup its backup) is in place.
+  WhileLocked afterWrite;
 };
 
 // What a merge did, or with dryRun would do, in figures for people.
@@ -122,6 +130,8 @@ MergeReport RunMerge(const ConfigFileSet& files, FileOps& ops, const MergeOption
 // bytes and the backup stays. A backup that could not be removed after the
 // restore is named in `leftover` of an otherwise successful (Rebuilt)
 // outcome.
-MergeOutcome RestoreBackup(const ConfigFileSet& files, FileOps& ops, int lockWaitMs = 10000);
+// `afterWrite`, when set, runs once the backup is back and gone.
+MergeOutcome RestoreBackup(const ConfigFileSet& files, FileOps& ops, int lockWaitMs = 10000,
+                           const WhileLocked& afterWrite = nullptr);
 
 }  // namespace merge

@@ -1,5 +1,7 @@
 #include "files/testing/memory_file_ops.h"
 
+#include "files/path.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -18,8 +20,12 @@ std::string FolderPrefix(const std::string& folder) {
 
 class MemoryFile : public File {
  public:
-  MemoryFile(Files& files, std::string path, size_t readLimit)
-      : files_(files), path_(std::move(path)), entry_(files_[path_]), readLimit_(readLimit) {}
+  MemoryFile(Files& files, std::string path, size_t readLimit, uint64_t* clock)
+      : files_(files),
+        path_(std::move(path)),
+        entry_(files_[path_]),
+        readLimit_(readLimit),
+        clock_(clock) {}
 
   Status Read(char* buffer, size_t size, size_t* count) override {
     *count = std::min(size, entry_->bytes.size() - offset_);
@@ -32,6 +38,7 @@ class MemoryFile : public File {
   Status Write(const char* data, size_t size) override {
     entry_->bytes.append(data, size);
     ++entry_->writes;
+    entry_->writeTime = *clock_ += MemoryFileOps::kSecond;
     return Status();
   }
 
@@ -53,6 +60,7 @@ class MemoryFile : public File {
   std::string path_;
   std::shared_ptr<MemoryFileOps::Entry> entry_;
   size_t readLimit_;
+  uint64_t* clock_;
   size_t offset_ = 0;
 };
 
@@ -70,7 +78,14 @@ class MemoryLock : public FileLock {
 }  // namespace
 
 void MemoryFileOps::Put(const std::string& path, std::string bytes, bool readOnly) {
-  files_[path] = std::make_shared<Entry>(Entry{std::move(bytes), readOnly, ++lastSerial_, 0});
+  clock_ += kSecond;
+  files_[path] =
+      std::make_shared<Entry>(Entry{std::move(bytes), readOnly, ++lastSerial_, 0, clock_});
+}
+
+void MemoryFileOps::SetWriteTime(const std::string& path, uint64_t writeTime) {
+  const auto found = files_.find(path);
+  if (found != files_.end()) found->second->writeTime = writeTime;
 }
 
 std::string MemoryFileOps::Get(const std::string& path) const {
@@ -81,7 +96,7 @@ std::string MemoryFileOps::Get(const std::string& path) const {
 Status MemoryFileOps::OpenForReading(const std::string& path, std::unique_ptr<File>* file) {
   const auto found = files_.find(path);
   if (found == files_.end()) return kNotFound;
-  *file = std::make_unique<MemoryFile>(files_, path, readLimit_);
+  *file = std::make_unique<MemoryFile>(files_, path, readLimit_, &clock_);
   return Status();
 }
 
@@ -90,7 +105,7 @@ Status MemoryFileOps::CreateExclusive(const std::string& path, int /*mode*/,
   if (path.empty()) return kNotFound;
   if (Exists(path)) return Status::IOError("file exists");
   Put(path, std::string());
-  *file = std::make_unique<MemoryFile>(files_, path, 0);
+  *file = std::make_unique<MemoryFile>(files_, path, 0, &clock_);
   return Status();
 }
 
@@ -113,6 +128,13 @@ Status MemoryFileOps::Inspect(const std::string& path, FileInfo* info) {
   info->id = std::to_string(reinterpret_cast<uintptr_t>(found->second.get()));
   info->version =
       std::to_string(found->second->serial) + ":" + std::to_string(found->second->writes);
+  info->size = found->second->bytes.size();
+  info->writeTime = found->second->writeTime;
+  return Status();
+}
+
+Status MemoryFileOps::FullPath(const std::string& path, std::string* full) {
+  *full = FullPathFrom("/", path);
   return Status();
 }
 

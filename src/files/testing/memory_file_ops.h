@@ -23,12 +23,20 @@ class MemoryFileOps : public FileOps {
     // often it was written to.
     uint64_t serial = 0;
     uint64_t writes = 0;
+    // Its last write (FileInfo::writeTime): each new file, and each write,
+    // one second after the one before, from a fixed start.
+    uint64_t writeTime = 0;
   };
+
+  // The write time every new file starts from: 2024-01-01 00:00 UTC.
+  static constexpr uint64_t kFirstWriteTime = 133485408000000000;
+  static constexpr uint64_t kSecond = 10000000;
 
   // Each read hands out at most this many bytes (0: no limit).
   void SetReadLimit(size_t limit) { readLimit_ = limit; }
 
   void Put(const std::string& path, std::string bytes, bool readOnly = false);
+  void SetWriteTime(const std::string& path, uint64_t writeTime);
   bool Exists(const std::string& path) const { return files_.count(path) != 0; }
   // The bytes of `path`; empty when it does not exist.
   std::string Get(const std::string& path) const;
@@ -53,6 +61,8 @@ class MemoryFileOps : public FileOps {
                     const std::function<void(const std::string& name)>& visit) override;
   Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override;
   void Sleep(int /*milliseconds*/) override {}
+  // Every path is taken as one from the root: "a/b" is "/a/b".
+  Status FullPath(const std::string& path, std::string* full) override;
 
  private:
   bool IsFolder(const std::string& path) const;
@@ -61,6 +71,7 @@ class MemoryFileOps : public FileOps {
   std::set<std::string> locks_;
   size_t readLimit_ = 0;
   uint64_t lastSerial_ = 0;
+  uint64_t clock_ = kFirstWriteTime;
 };
 
 }  // namespace files

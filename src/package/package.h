@@ -1,0 +1,74 @@
+// Packages of the newer simulator: a folder with manifest.json and
+// layout.json, whose layout.json lists every file the simulator is to load.
+// Every write of this program inside one refreshes both in the same run:
+// layout.json from one walk of the package, manifest.json's
+// total_package_size from the sizes. Both are replaced through the
+// crash-safe files, under the package's own lock (layout.json.lock), so that
+// a failure leaves both as they were.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+#include "files/file_ops.h"
+#include "package/layout.h"
+
+namespace package {
+
+// The full path of the nearest folder at or above `folder` that holds a
+// manifest.json and, with `withLayout`, a layout.json too; empty when none
+// does.
+Status FindPackage(files::FileOps& ops, const std::string& folder, bool withLayout,
+                   std::string* root);
+
+// The path of `name` in the folder `folder`.
+std::string PathIn(files::FileOps& ops, const std::string& folder, const std::string& name);
+
+// Whether the package's manifest.json can be read as JSON: what a write
+// checks before it changes anything.
+Status CheckManifest(files::FileOps& ops, const std::string& root);
+
+struct RefreshOptions {
+  // Find what would change and whether the files could be replaced, but
+  // change nothing (and take no lock).
+  bool dryRun = false;
+  int lockWaitMs = 10000;
+  // With dryRun: the files (full paths) that the run would write, which
+  // the layout would then list anew.
+  std::vector<std::string> rewritten;
+};
+
+struct RefreshReport {
+  // Success, or why the package was not refreshed, naming the file; both
+  // files are then as they were (but where `leftover` says otherwise).
+  Status status;
+  std::string layoutPath;
+  std::string manifestPath;
+  // What layout.json gains, loses or changes (with dryRun: would).
+  std::vector<LayoutChange> changes;
+  bool layoutWritten = false;    // (would be) replaced
+  bool manifestWritten = false;  // (would be) replaced
+  bool hasTotal = false;         // manifest.json has total_package_size
+  uint64_t total = 0;            // its value now (with dryRun: would be)
+  // A temp that could not be removed, or where the earlier manifest.json
+  // was kept when it could not be put back, and why; empty when none.
+  std::string leftover;
+  // As MergeOutcome::unlocked, for the package's lock.
+  std::string unlocked;
+};
+
+// Makes the layout.json of the package at `root` (a full path) list its
+// files and sets manifest.json's total_package_size to match; a file that
+// would not change is not written.
+RefreshReport RefreshPackage(files::FileOps& ops, const std::string& root,
+                             const RefreshOptions& options);
+
+// What is wrong with the package's layout.json, one message each, naming it:
+// files it does not list, files it lists that are missing, sizes that
+// differ; a layout.json that is not JSON or has no "content" list. A date
+// that differs is no fault. The status is a failure to look at all.
+Status CheckPackage(files::FileOps& ops, const std::string& root,
+                    std::vector<std::string>* findings);
+
+}  // namespace package
