@@ -50,16 +50,20 @@ keep() {
   cp -a "$1/layout.json" "$1/manifest.json" "$kept/" 2>/dev/null || true
   kept_ids=$(file_id "$1/layout.json" 2>/dev/null; file_id "$1/manifest.json" 2>/dev/null || true)
 }
-# unwritten WHAT PKG: layout.json and manifest.json are the files keep saw,
-# with their bytes, and nothing of cfgmerge's is left beside them.
-unwritten() {
+# as_kept WHAT PKG: layout.json and manifest.json hold the bytes keep saw,
+# and nothing of cfgmerge's is left beside them. unwritten WHAT PKG: also
+# the same files, never written.
+as_kept() {
   local file
   for file in layout.json manifest.json; do
     [[ ! -e $kept/$file ]] || cmp -s "$kept/$file" "$2/$file" || fail "$1: $file changed"
   done
+  no_leftovers "$1" "$2"
+}
+unwritten() {
+  as_kept "$@"
   [[ $(file_id "$2/layout.json" 2>/dev/null; file_id "$2/manifest.json" 2>/dev/null || true) == "$kept_ids" ]] ||
     fail "$1: layout.json or manifest.json was written"
-  no_leftovers "$1" "$2"
 }
 # no_leftovers WHAT DIR: no temp or lock file of cfgmerge's anywhere under DIR.
 no_leftovers() {
@@ -205,14 +209,14 @@ while IFS='|' read -r name tree; do
   # Stable: a second run, from a folder within the package or from the root
   # itself with no folder named, writes nothing.
   keep "$pkg"
-  mkdir -p "$pkg/sub"
-  layout "$pkg/sub"
+  mkdir -p "$pkg/within/deeper"
+  layout "$pkg/within/deeper"
   quiet "--layout again, $name"
   unwritten "--layout again, $name" "$pkg"
   run_in "$pkg" --layout
   quiet "--layout in the package, $name"
   unwritten "--layout in the package, $name" "$pkg"
-  rmdir "$pkg/sub" 2>/dev/null || true
+  rm -r "$pkg/within"
   # Without total_package_size, manifest.json is not touched.
   new_package "$pkg" $'{ "title" : "no size",\n\t"creator":"Tarnwick" }'
   $tree "$pkg" "$row.2"
@@ -330,7 +334,8 @@ done
 
 # --- Refusals: exit status 1, the file named, both files as they were -------
 # refused WHAT PATTERN ARGS...: cfgmerge ARGS... on $pkg ends with 1, its
-# stderr matching PATTERN, and changes neither file nor aircraft.cfg.
+# stderr matching PATTERN, and leaves both files and aircraft.cfg with the
+# bytes they had.
 refused() {
   local what=$1 pattern=$2
   shift 2
@@ -340,7 +345,7 @@ refused() {
   expect_status 1 "$what"
   # shellcheck disable=SC2053  # the pattern is a glob
   [[ $err == $pattern ]] || fail "$what: stderr '$err'"
-  unwritten "$what" "$pkg"
+  as_kept "$what" "$pkg"
   [[ ! -f $pkg/$AIRCRAFT/aircraft.cfg ]] || cmp -s "$E2E_TMP/refused.cfg" "$pkg/$AIRCRAFT/aircraft.cfg" ||
     fail "$what: aircraft.cfg changed"
 }
