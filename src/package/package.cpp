@@ -16,6 +16,12 @@ using files::Replacement;
 const char kManifest[] = "manifest.json";
 const char kLayout[] = "layout.json";
 
+// All of a file's bytes; a failure names the file.
+Status ReadFile(files::FileOps& ops, const std::string& path, std::string* text) {
+  const Status status = files::ReadWhole(ops, path, text);
+  return status.Ok() ? status : Status::IOError(path, "could not be read", status);
+}
+
 bool IsFile(files::FileOps& ops, const std::string& path) {
   files::FileInfo info;
   return ops.Inspect(path, &info).Ok() && info.kind == files::FileInfo::Kind::kRegular;
@@ -74,12 +80,12 @@ class Refresh {
     }
     Manifest manifest;
     std::string manifestText;
-    Status status = files::ReadWhole(ops_, report_.manifestPath, &manifestText);
+    Status status = ReadFile(ops_, report_.manifestPath, &manifestText);
     if (!status.Ok()) return status;
     status = manifest.Parse(report_.manifestPath, manifestText);
     if (!status.Ok()) return status;
     std::string oldLayoutText;
-    const Status read = files::ReadWhole(ops_, report_.layoutPath, &oldLayoutText);
+    const Status read = ReadFile(ops_, report_.layoutPath, &oldLayoutText);
     if (!read.Ok() && !read.NotFound()) return read;
     Layout before;
     // A layout.json that cannot be read as one lists nothing.
@@ -266,7 +272,7 @@ Status FindPackage(files::FileOps& ops, const std::string& folder, bool withLayo
 Status CheckManifest(files::FileOps& ops, const std::string& root) {
   const std::string path = PathIn(ops, root, kManifest);
   std::string text;
-  const Status read = files::ReadWhole(ops, path, &text);
+  const Status read = ReadFile(ops, path, &text);
   if (!read.Ok()) return read;
   Manifest manifest;
   return manifest.Parse(path, text);
@@ -282,7 +288,7 @@ Status CheckPackage(files::FileOps& ops, const std::string& root,
   findings->clear();
   const std::string path = PathIn(ops, root, kLayout);
   std::string text;
-  Status status = files::ReadWhole(ops, path, &text);
+  Status status = ReadFile(ops, path, &text);
   if (!status.Ok()) return status;
   Layout listed;
   status = ParseLayout(path, text, &listed);
