@@ -56,7 +56,7 @@ keep() {
 as_kept() {
   local file
   for file in layout.json manifest.json; do
-    [[ ! -e $kept/$file ]] || cmp -s "$kept/$file" "$2/$file" || fail "$1: $file changed"
+    [[ ! -e $kept/$file ]] || diff -r "$kept/$file" "$2/$file" >/dev/null || fail "$1: $file changed"
   done
   no_leftovers "$1" "$2"
 }
