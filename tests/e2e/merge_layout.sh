@@ -11,7 +11,8 @@
 # - examples/community-package: its layout.json and manifest.json list and
 #   count its files;
 # - the refresh after --add, --remove, --backup and --restore, --no-layout,
-#   --dry-run, and nothing at all outside a package;
+#   --dry-run, and nothing at all outside a package; --check's findings in
+#   a stale package;
 # - refusals, with exit status 1 and both files as they were: no
 #   manifest.json, one that is not JSON, a layout.json that is a folder, and
 #   under Wine a layout.json or manifest.json held open by another program;
@@ -276,6 +277,18 @@ quiet "--add --no-layout"
 unwritten "--add --no-layout" "$example"
 cmp -s "$found/$AIRCRAFT/aircraft.cfg" "$aircraft/aircraft.cfg" && fail "--add --no-layout: aircraft.cfg unchanged"
 cp "$aircraft/aircraft.cfg" "$E2E_TMP/added.cfg"
+# --check finds the package stale: a file it does not list, a size that
+# differs; --no-layout leaves it unchecked.
+run_in "$aircraft" --check
+expect_status 1 "--check, a stale package"
+findings="$out$err"
+for finding in \
+  "$(native_path "$example/layout.json"): lists \"$AIRCRAFT/aircraft.cfg\" with $(stat -c %s "$found/$AIRCRAFT/aircraft.cfg") bytes; it has $(stat -c %s "$aircraft/aircraft.cfg")" \
+  "$(native_path "$example/layout.json"): does not list \"$AIRCRAFT/texture.REFRESH/texture.cfg\""; do
+  [[ $findings == *"$finding"* ]] || fail "--check, a stale package: no finding '$finding' in: $findings"
+done
+run_in "$aircraft" --check --no-layout
+quiet "--check --no-layout, a stale package"
 run_in "$E2E_TMP" --remove 'Refresh Test' --no-layout "$(native_path "$aircraft")"
 quiet "--remove --no-layout"
 unwritten "--remove --no-layout" "$example"
