@@ -112,6 +112,48 @@ FunctionEnd
   ${EndIf}
 !macroend
 
+; CfgmergeAskedFirst EXE ARGS: Cfgmerge with ARGS and --dry-run first, and
+; with ARGS only when the dry run foresees no failure; $0 and $1 as
+; Cfgmerge sets them, $1 of a failed dry run cut to its line "cfgmerge:
+; would fail: ...". For a write in a package of the newer simulators:
+; cfgmerge.exe replaces aircraft.cfg first and the package's layout.json
+; and manifest.json after it, and when only those cannot be replaced (held
+; open by the simulator) it ends with 1 and aircraft.cfg already changed;
+; the dry run sees that coming and changes nothing. Uses $R0 to $R2.
+!macro CfgmergeAskedFirst exe args
+  !insertmacro Cfgmerge "${exe}" '--dry-run ${args}'
+  ${If} $0 == 0
+    !insertmacro Cfgmerge "${exe}" '${args}'
+  ${ElseIf} $0 != "error"
+    !insertmacro WouldFailLine
+  ${EndIf}
+!macroend
+
+; WouldFailLine: $1 cut to its line that begins "cfgmerge: would fail: ",
+; where it has one. Uses $R0 to $R2.
+!macro WouldFailLine
+  StrLen $R2 "cfgmerge: would fail: "
+  StrCpy $R0 0
+  ${Do}
+    StrCpy $R1 $1 $R2 $R0
+    ${IfThen} $R1 == "" ${|} ${Break} ${|}
+    ${IfThen} $R1 == "cfgmerge: would fail: " ${|} ${Break} ${|}
+    IntOp $R0 $R0 + 1
+  ${Loop}
+  ${If} $R1 != ""
+    StrCpy $1 $1 "" $R0
+    StrCpy $R0 0
+    ${Do}
+      StrCpy $R1 $1 1 $R0
+      ${IfThen} $R1 == "" ${|} ${Break} ${|}
+      ${IfThen} $R1 == "$\r" ${|} ${Break} ${|}
+      ${IfThen} $R1 == "$\n" ${|} ${Break} ${|}
+      IntOp $R0 $R0 + 1
+    ${Loop}
+    StrCpy $1 $1 $R0
+  ${EndIf}
+!macroend
+
 ; MoveReplacing FROM TO: moves FROM over TO in one step, replacing TO, and
 ; returns once the move is on disk, as cfgmerge replaces its files. Leaves
 ; on the stack what nsExec::ExecToStack leaves: a status, 0 when it moved,

@@ -141,9 +141,10 @@ Section "Livery"
   ; The livery's section into aircraft.cfg, checked: added after its last
   ; livery, or in place of one with the same title; then, in the same run,
   ; layout.json and manifest.json made to list and count the package's files
-  ; as they are now. On failure all three keep their bytes.
+  ; as they are now. Asked first with a dry run, which foresees a layout.json
+  ; held open and changes nothing.
   DetailPrint "Adding the livery to aircraft.cfg and the package's layout.json"
-  !insertmacro Cfgmerge "$PLUGINSDIR\cfgmerge.exe" '--add "$PLUGINSDIR\livery.cfg" "${AIRCRAFT_DIR}"'
+  !insertmacro CfgmergeAskedFirst "$PLUGINSDIR\cfgmerge.exe" '--add "$PLUGINSDIR\livery.cfg" "${AIRCRAFT_DIR}"'
   ${If} $0 != 0
     !insertmacro Fail "The livery could not be added to aircraft.cfg, so it was not installed.$\r$\n$\r$\n$1"
   ${EndIf}
@@ -176,8 +177,10 @@ Section "Uninstall"
   File "/oname=$PLUGINSDIR\cfgmerge.exe" "${CFGMERGE_EXE}"
   DetailPrint "Taking the livery out of aircraft.cfg"
   ; In one step, under the lock that merges take; the liveries numbered
-  ; after it move down by one, and every other byte stays.
-  !insertmacro Cfgmerge "$PLUGINSDIR\cfgmerge.exe" '--remove "${TITLE}" "${AIRCRAFT_DIR}"'
+  ; after it move down by one, and every other byte stays; layout.json and
+  ; manifest.json follow in the same run. Asked first with a dry run, as
+  ; the install does.
+  !insertmacro CfgmergeAskedFirst "$PLUGINSDIR\cfgmerge.exe" '--remove "${TITLE}" "${AIRCRAFT_DIR}"'
   ${If} $0 != 0
     DetailPrint "$1"
     ; Asked, the user may still remove the files (say, of a livery whose
