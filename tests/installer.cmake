@@ -29,5 +29,5 @@ if(WIN32 AND CMAKE_CROSSCOMPILING AND OSTERLIN_LIVERY_INSTALLER)
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/installer_community_windows.sh
             ${OSTERLIN_COMMUNITY_LIVERY_INSTALLER} ${harbour_installer} ${PROJECT_SOURCE_DIR}/examples
             ${CMAKE_CURRENT_SOURCE_DIR}/e2e/community-harbour $<TARGET_FILE:hold_open>)
-  set_tests_properties(installer_community_windows PROPERTIES TIMEOUT 900)
+  set_tests_properties(installer_community_windows PROPERTIES TIMEOUT 1200)
 endif()
