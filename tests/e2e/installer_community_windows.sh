@@ -258,8 +258,11 @@ uninstall_as_user() {
 uninstall_as_user A Return
 ((status == 2)) || fail "held uninstall, No: exit status $status"
 expect_as_snapshot "held uninstall, No"
+# The box says why in cfgmerge.exe's one line, without the lines of what
+# its dry run would have done.
 [[ $(grep -c . <<<"$boxes") == 1 && $boxes == *"The livery could not be taken out of aircraft.cfg."* &&
-  $boxes == *'layout.json'* && $boxes == *"Remove its files anyway"* ]] ||
+  $boxes == *'cfgmerge: would fail: '*'layout.json: could not be replaced'* &&
+  $boxes != *'would remove'* && $boxes == *"Remove its files anyway"* ]] ||
   fail "held uninstall, No: the box does not say why and ask: $boxes"
 # Answered Yes, the files go and aircraft.cfg keeps the section; layout.json
 # cannot follow, and the uninstall says so.
