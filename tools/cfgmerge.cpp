@@ -1,8 +1,9 @@
 // cfgmerge: runs the configuration merge on the files of one folder or
 // several, for installer scripts; checks the liveries the merge keeps, adds
 // and removes a livery package's liveries, and puts a backup back for
-// uninstallers; keeps the layout.json of the package they are in true. Quiet when all goes well; the exit status says what happened
-// and a failure gets one line on stderr naming the file and cause.
+// uninstallers; keeps the layout.json of the package they are in true. Quiet when all goes well;
+// the exit status says what happened and a failure gets one line on stderr naming the file and
+// cause.
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -67,8 +68,9 @@ const char kUsage[] =
     "  --dry-run   change nothing; print what the merge would do and the\n"
     "              liveries with what is wrong with them (with --add or\n"
     "              --remove: what they would add, replace, remove and\n"
-    "              renumber), or why it would fail (\"would fail: ...\",\n"
-    "              exit status 1)\n"
+    "              renumber; in a package, also what layout.json would\n"
+    "              list, drop and update), or why it would fail (\"would\n"
+    "              fail: ...\", exit status 1)\n"
     "  --backup    also keep the aircraft.cfg it replaces as\n"
     "              DIR/aircraft.cfg.bak; when the run fails, both files\n"
     "              stay as they were\n"
@@ -278,8 +280,10 @@ int CheckModeOptions(const Options& options) {
                        : options.backup             ? "--backup"
                        : options.keepLiveries       ? "--keep-liveries"
                        : options.dryRun && !changes ? "--dry-run"
-                       : options.noLayout && options.mode == Mode::kLayout ? "--no-layout"
-                                                                           : nullptr;
+                                                    : nullptr;
+  if (option == nullptr && options.noLayout && options.mode == Mode::kLayout) {
+    option = "--no-layout";
+  }
   if (option == nullptr) return 0;
   return UsageError(std::string(OptionOf(options.mode)) + " cannot be used with " + option);
 }
@@ -377,7 +381,7 @@ void PrintDryRun(const merge::ConfigFileSet& files, const merge::MergeReport& re
 }
 
 // One line about an entry that a package's layout.json gained, lost or
-// changed (with --dry-run: would); `sized` when the size is known.
+// changed (with --dry-run: would); `sized` when its size is known.
 std::string DescribeLayoutChange(const package::LayoutChange& change, bool dry, bool sized) {
   using Kind = package::LayoutChange::Kind;
   const std::string bytes = sized ? " (" + std::to_string(change.newSize) + " bytes)" : "";
@@ -397,12 +401,11 @@ std::string DescribeLayoutChange(const package::LayoutChange& change, bool dry, 
 // of a mode that would write aircraft.cfg first).
 void PrintRefresh(const package::RefreshReport& report, bool dry, bool exact) {
   for (const package::LayoutChange& change : report.changes) {
-    const bool sized = exact || change.newSize != 0 || change.kind != package::LayoutChange::Kind::kChanged;
-    std::cout << Printable(report.layoutPath + ": " + DescribeLayoutChange(change, dry, sized && exact)) << "\n";
+    std::cout << Printable(report.layoutPath + ": " + DescribeLayoutChange(change, dry, exact))
+              << "\n";
   }
   if (report.hasTotal && (report.manifestWritten || (dry && !exact))) {
-    const std::string total =
-        exact ? " to \"" + package::TotalText(report.total) + "\"" : " anew";
+    const std::string total = exact ? " to \"" + package::TotalText(report.total) + "\"" : " anew";
     std::cout << Printable(report.manifestPath + ": " + (dry ? "would set" : "set") +
                            " total_package_size" + total)
               << "\n";
@@ -440,7 +443,9 @@ class PackageStep {
   merge::WhileLocked Refresh() {
     if (root_.empty()) return nullptr;
     return [this] {
-      report_ = package::RefreshPackage(ops_, root_, package::RefreshOptions());
+      package::RefreshOptions refresh;
+      refresh.listChanges = options_.verbose;
+      report_ = package::RefreshPackage(ops_, root_, refresh);
       return report_.status;
     };
   }
@@ -591,8 +596,7 @@ int Edit(const merge::ConfigFileSet& files, const Options& options, files::FileO
 int Restore(const merge::ConfigFileSet& files, const Options& options, files::FileOps& ops) {
   PackageStep package(ops, options);
   if (!package.Find(files)) return kNotRebuilt;
-  const merge::MergeOutcome outcome =
-      merge::RestoreBackup(files, ops, 10000, package.Refresh());
+  const merge::MergeOutcome outcome = merge::RestoreBackup(files, ops, 10000, package.Refresh());
   WarnIfUnlocked(outcome);
   if (!outcome.Rebuilt()) return NotRebuilt(outcome);
   WarnOfLeftovers(outcome);
@@ -633,6 +637,7 @@ int Layout(const std::string& folder, const Options& options, std::vector<std::s
   done->push_back(root);
   package::RefreshOptions refresh;
   refresh.dryRun = options.dryRun;
+  refresh.listChanges = options.verbose;
   const package::RefreshReport report = package::RefreshPackage(ops, root, refresh);
   WarnOfRefreshNotes(report);
   if (!report.status.Ok()) {

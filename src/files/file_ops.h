@@ -125,6 +125,14 @@ class FileOps {
   // size costs no memory.
   virtual Status ListFolder(const std::string& folder,
                             const std::function<void(const std::string& name)>& visit) = 0;
+  // The same with what each entry is, as Inspect() says of it (through
+  // links), but without its `version`, and without its `id` unless it is a
+  // folder: for a walk of many files, which a system may answer with one
+  // call for the whole folder. Here each is inspected in turn; a failure
+  // names the entry.
+  virtual Status ListFolderInfo(
+      const std::string& folder,
+      const std::function<void(const std::string& name, const FileInfo& info)>& visit);
   // Takes the lock file `path`, creating it, without waiting: Busy while
   // another program holds it; Unsupported, leaving no lock file, where the
   // file system cannot lock at all. Whatever is left at `path` that no

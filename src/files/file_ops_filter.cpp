@@ -96,6 +96,13 @@ Status FileOpsFilter::ListFolder(const std::string& folder,
   return status.Ok() ? inner_.ListFolder(folder, visit) : status;
 }
 
+Status FileOpsFilter::ListFolderInfo(
+    const std::string& folder,
+    const std::function<void(const std::string& name, const FileInfo& info)>& visit) {
+  const Status status = Check("ListFolderInfo");
+  return status.Ok() ? inner_.ListFolderInfo(folder, visit) : status;
+}
+
 Status FileOpsFilter::TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) {
   const Status status = Check("TryLock");
   return status.Ok() ? inner_.TryLock(path, lock) : status;

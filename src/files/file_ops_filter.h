@@ -31,6 +31,9 @@ class FileOpsFilter : public FileOps {
   Status CreateFolder(const std::string& path, int mode) override;
   Status ListFolder(const std::string& folder,
                     const std::function<void(const std::string& name)>& visit) override;
+  Status ListFolderInfo(
+      const std::string& folder,
+      const std::function<void(const std::string& name, const FileInfo& info)>& visit) override;
   Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override;
   void Sleep(int milliseconds) override { inner_.Sleep(milliseconds); }
   Status FullPath(const std::string& path, std::string* full) override;

@@ -62,8 +62,26 @@ constexpr uint64_t kFileTimeEpochSeconds = 11644473600;
 uint64_t WriteTimeOf(const struct stat& st) {
   const auto seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
   if (seconds < -static_cast<int64_t>(kFileTimeEpochSeconds)) return 0;
-  const auto since1601 = static_cast<uint64_t>(seconds + static_cast<int64_t>(kFileTimeEpochSeconds));
+  const auto since1601 =
+      static_cast<uint64_t>(seconds + static_cast<int64_t>(kFileTimeEpochSeconds));
   return since1601 * 10000000 + static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100;
+}
+
+std::string IdOf(const struct stat& st) {
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// All of FileInfo that needs no text made.
+void Describe(const struct stat& st, FileInfo* info) {
+  info->kind = S_ISREG(st.st_mode)   ? FileInfo::Kind::kRegular
+               : S_ISDIR(st.st_mode) ? FileInfo::Kind::kFolder
+                                     : FileInfo::Kind::kOther;
+  info->mode = static_cast<int>(st.st_mode & 07777);
+  // The permission bits, not access(): as root access() allows everything,
+  // while a file without write bits is meant to be left alone.
+  info->readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  info->size = static_cast<uint64_t>(st.st_size);
+  info->writeTime = WriteTimeOf(st);
 }
 
 // Whether `path` itself (not a link there) still names the open file `fd`.
@@ -302,18 +320,38 @@ class PosixFileOps : public FileOps {
     *info = FileInfo();
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? Status() : LastError();
-    info->kind = S_ISREG(st.st_mode)   ? FileInfo::Kind::kRegular
-                 : S_ISDIR(st.st_mode) ? FileInfo::Kind::kFolder
-                                       : FileInfo::Kind::kOther;
-    info->mode = static_cast<int>(st.st_mode & 07777);
-    info->id = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-    // The permission bits, not access(): as root access() allows everything,
-    // while a file without write bits is meant to be left alone.
-    info->readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    Describe(st, info);
+    info->id = IdOf(st);
     info->version = VersionOf(st);
-    info->size = static_cast<uint64_t>(st.st_size);
-    info->writeTime = WriteTimeOf(st);
     return Status();
+  }
+
+  // Each entry asked of the open folder (fstatat), as find does: no path is
+  // looked up from the root again.
+  Status ListFolderInfo(
+      const std::string& folder,
+      const std::function<void(const std::string& name, const FileInfo& info)>& visit) override {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()),
+                                                  closedir);
+    if (!dir) return LastError();
+    FileInfo info;
+    for (;;) {
+      errno = 0;
+      const struct dirent* entry = readdir(dir.get());
+      if (entry == nullptr) return errno == 0 ? Status() : LastError();
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      info = FileInfo();
+      struct stat st;
+      if (fstatat(dirfd(dir.get()), entry->d_name, &st, 0) == 0) {
+        Describe(st, &info);
+        if (info.kind == FileInfo::Kind::kFolder) info.id = IdOf(st);
+      } else if (errno != ENOENT) {  // a link that leads nowhere is nothing
+        const Status status = LastError();
+        const std::string path = folder + "/" + entry->d_name;
+        return Status::IOError(path, "could not be inspected", status);
+      }
+      visit(entry->d_name, info);
+    }
   }
 
   Status ResolveLinks(const std::string& path, std::string* resolved) override {

@@ -480,7 +480,8 @@ class Win32FileOps : public FileOps {
       info->size = TwoWords(file.nFileSizeHigh, file.nFileSizeLow);
       info->writeTime =
           TwoWords(file.ftLastWriteTime.dwHighDateTime, file.ftLastWriteTime.dwLowDateTime);
-    } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && ErrorStatus(GetLastError()).NotFound()) {
+    } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+               ErrorStatus(GetLastError()).NotFound()) {
       return Status();
     }
     info->kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileInfo::Kind::kFolder
@@ -543,21 +544,41 @@ class Win32FileOps : public FileOps {
 
   Status ListFolder(const std::string& folder,
                     const std::function<void(const std::string& name)>& visit) override {
-    std::wstring pattern = LongPath(folder.empty() ? "." : folder);
-    if (pattern.empty()) return LastError();
-    pattern += pattern.back() == L'\\' ? L"*" : L"\\*";
-    WIN32_FIND_DATAW entry;
-    const HANDLE first = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
-                                          FindExSearchNameMatch, nullptr, 0);
-    if (first == INVALID_HANDLE_VALUE) return LastError();
-    // Closed however the visits end, a failed allocation among them too.
-    const std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> find(first, FindClose);
-    do {
-      const std::wstring name = entry.cFileName;
-      if (name != L"." && name != L"..") visit(NarrowOf(name.data(), name.size()));
-    } while (FindNextFileW(find.get(), &entry));
-    const DWORD error = GetLastError();
-    return error == ERROR_NO_MORE_FILES ? Status() : ErrorStatus(error);
+    return FindEntries(folder, [&](const std::string& name, const WIN32_FIND_DATAW&) {
+      visit(name);
+      return Status();
+    });
+  }
+
+  // What the folder's listing says of each entry; a link is asked of what
+  // it leads to, and a folder of its identity.
+  Status ListFolderInfo(
+      const std::string& folder,
+      const std::function<void(const std::string& name, const FileInfo& info)>& visit) override {
+    const std::string base = folder.empty() || folder.back() == '\\' ? folder : folder + '\\';
+    FileInfo info;
+    return FindEntries(folder, [&](const std::string& name, const WIN32_FIND_DATAW& entry) {
+      info = FileInfo();
+      const DWORD attributes = entry.dwFileAttributes;
+      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        const Status status = Inspect(base + name, &info);
+        if (!status.Ok()) return Status::IOError(base + name, "could not be inspected", status);
+      } else {
+        info.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileInfo::Kind::kFolder
+                                                            : FileInfo::Kind::kRegular;
+        info.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+        info.size = TwoWords(entry.nFileSizeHigh, entry.nFileSizeLow);
+        info.writeTime =
+            TwoWords(entry.ftLastWriteTime.dwHighDateTime, entry.ftLastWriteTime.dwLowDateTime);
+        BY_HANDLE_FILE_INFORMATION file;
+        if (info.kind == FileInfo::Kind::kFolder && FileInformationOf(base + name, &file)) {
+          info.id = std::to_string(file.dwVolumeSerialNumber) + ":" +
+                    std::to_string(file.nFileIndexHigh) + ":" + std::to_string(file.nFileIndexLow);
+        }
+      }
+      visit(name, info);
+      return Status();
+    });
   }
 
   Status TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
@@ -580,6 +601,30 @@ class Win32FileOps : public FileOps {
 
  private:
   const LastNtStatus lastNtStatus_;
+
+  // Calls `found` with each entry's name and what the listing says of it,
+  // until it fails.
+  static Status FindEntries(
+      const std::string& folder,
+      const std::function<Status(const std::string& name, const WIN32_FIND_DATAW& entry)>& found) {
+    std::wstring pattern = LongPath(folder.empty() ? "." : folder);
+    if (pattern.empty()) return LastError();
+    pattern += pattern.back() == L'\\' ? L"*" : L"\\*";
+    WIN32_FIND_DATAW entry;
+    const HANDLE first = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
+                                          FindExSearchNameMatch, nullptr, 0);
+    if (first == INVALID_HANDLE_VALUE) return LastError();
+    // Closed however the visits end, a failed allocation among them too.
+    const std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> find(first, FindClose);
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const Status status = found(NarrowOf(name.data(), name.size()), entry);
+      if (!status.Ok()) return status;
+    } while (FindNextFileW(find.get(), &entry));
+    const DWORD error = GetLastError();
+    return error == ERROR_NO_MORE_FILES ? Status() : ErrorStatus(error);
+  }
 
   // Whether the security of `path` grants this process `access`, by the
   // system's access check against the process's own token. A security the

@@ -1,6 +1,7 @@
 #include "package/layout.h"
 
 #include <algorithm>
+#include <charconv>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -15,9 +16,9 @@ const char* const kOwnFiles[] = {"core_tmp.cfg",         "aircraft.cfg.tmp",
                                  "aircraft.cfg.bak.tmp", "aircraft.cfg.bak.old",
                                  "aircraft.cfg.lock",    "aircraft.cfg.lock.released"};
 // The same at a package's root, and the two files that describe it.
-const char* const kOwnRootFiles[] = {"layout.json",      "manifest.json",
-                                     "layout.json.tmp",  "manifest.json.tmp",
-                                     "layout.json.lock", "layout.json.lock.released",
+const char* const kOwnRootFiles[] = {"layout.json",          "manifest.json",
+                                     "layout.json.tmp",      "manifest.json.tmp",
+                                     "layout.json.lock",     "layout.json.lock.released",
                                      "manifest.json.old.tmp"};
 
 // Deeper than this, a walk is taken to be going round in links that the
@@ -25,7 +26,8 @@ const char* const kOwnRootFiles[] = {"layout.json",      "manifest.json",
 constexpr int kMostDepth = 512;
 
 bool OneOf(const std::string& name, const char* const* first, const char* const* last) {
-  return std::any_of(first, last, [&](const char* own) { return base::EqualsIgnoringCase(name, own); });
+  return std::any_of(first, last,
+                     [&](const char* own) { return base::EqualsIgnoringCase(name, own); });
 }
 
 bool LeftOut(const std::string& name, bool atRoot) {
@@ -40,7 +42,7 @@ bool LeftOut(const std::string& name, bool atRoot) {
 bool IsUtf8(const std::string& text) {
   for (size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t more = lead < 0x80                   ? 0
+    const size_t more = lead < 0x80                    ? 0
                         : lead >= 0xC2 && lead <= 0xDF ? 1
                         : lead >= 0xE0 && lead <= 0xEF ? 2
                         : lead >= 0xF0 && lead <= 0xF4 ? 3
@@ -86,30 +88,39 @@ class Walk {
             path, "is a link back to " + ancestor.second + ", which holds it: a loop, refused");
       }
     }
-    std::vector<std::string> names;
+    // Files are listed as they come; folders are walked once this one's
+    // listing is done, so that one folder at a time is open.
+    std::vector<std::pair<std::string, std::string>> folders;  // name, id
+    Status status;
+    const std::string base = path + ops_.Separator();
     const Status listed =
-        ops_.ListFolder(path, [&](const std::string& name) { names.push_back(name); });
+        ops_.ListFolderInfo(path, [&](const std::string& name, const files::FileInfo& info) {
+          if (!status.Ok() || LeftOut(name, relative.empty())) return;
+          if (info.kind == files::FileInfo::Kind::kFolder) {
+            folders.emplace_back(name, info.id);
+          } else if (info.kind == files::FileInfo::Kind::kRegular) {
+            status = File(base, name, relative + name, info);
+          }
+        });
     if (!listed.Ok()) return Status::IOError(path, "could not be listed", listed);
+    if (!status.Ok()) return status;
     ancestors_.emplace_back(id, path);
-    for (const std::string& name : names) {
-      if (LeftOut(name, relative.empty())) continue;
-      const Status status = Entry(path + ops_.Separator() + name, relative + name);
+    for (const auto& folder : folders) {
+      status = Folder(base + folder.first, relative + folder.first + "/", folder.second);
       if (!status.Ok()) return status;
     }
     ancestors_.pop_back();
     return Status();
   }
 
-  // A link that leads nowhere, a FIFO or a device is no file of the package.
-  Status Entry(const std::string& path, const std::string& relative) {
-    files::FileInfo info;
-    const Status inspected = ops_.Inspect(path, &info);
-    if (!inspected.Ok()) return Status::IOError(path, "could not be inspected", inspected);
-    if (info.kind == files::FileInfo::Kind::kFolder) return Folder(path, relative + "/", info.id);
-    if (info.kind != files::FileInfo::Kind::kRegular) return Status();
+  // A link that leads nowhere, a FIFO or a device is no file of the package
+  // (ListFolderInfo gives no regular file for them).
+  Status File(const std::string& base, const std::string& name, const std::string& relative,
+              const files::FileInfo& info) {
     if (!IsUtf8(relative)) {
-      return Status::InvalidArgument(path, "has a name that is not UTF-8, which layout.json "
-                                           "cannot hold");
+      return Status::InvalidArgument(base + name,
+                                     "has a name that is not UTF-8, which layout.json "
+                                     "cannot hold");
     }
     layout_.push_back(LayoutEntry{relative, info.size, info.writeTime});
     return Status();
@@ -122,8 +133,30 @@ class Walk {
 
 bool ByPath(const LayoutEntry& a, const LayoutEntry& b) { return a.path < b.path; }
 
+void AppendNumber(uint64_t value, std::string* out) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out->append(digits, end);
+}
+
+// Whether JSON writes `text` as it is between its quotes: nothing in it to
+// escape (the library escapes the rest).
+bool NeedsNoEscapes(const std::string& text) {
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+  });
+}
+
 // A string as JSON writes it: quoted, with only what must be escaped.
-std::string Quoted(const std::string& text) { return nlohmann::json(text).dump(); }
+void AppendQuoted(const std::string& text, std::string* out) {
+  if (!NeedsNoEscapes(text)) {
+    *out += nlohmann::json(text).dump();
+    return;
+  }
+  *out += '"';
+  *out += text;
+  *out += '"';
+}
 
 // nlohmann's message without its "[json.exception.parse_error.101] " tag.
 std::string ParseProblem(const nlohmann::json::exception& error) {
@@ -135,7 +168,7 @@ std::string ParseProblem(const nlohmann::json::exception& error) {
 }  // namespace
 
 Status ListPackage(files::FileOps& ops, const std::string& root, Layout* layout) {
-  layout->clear();
+  layout->clear();  // keeping the room it has
   Walk walk(ops, layout);
   const Status status = walk.Root(root);
   if (!status.Ok()) return status;
@@ -144,16 +177,33 @@ Status ListPackage(files::FileOps& ops, const std::string& root, Layout* layout)
   return Status();
 }
 
-std::string LayoutText(const Layout& layout) {
-  if (layout.empty()) return "{\n  \"content\": []\n}\n";
-  std::string text = "{\n  \"content\": [\n";
+void WriteLayoutText(const Layout& layout,
+                     const std::function<void(const char* data, size_t size)>& sink) {
+  constexpr size_t kPiece = 64 * 1024;
+  std::string text;
+  text.reserve(kPiece + 4096);
+  if (layout.empty()) text += "{\n  \"content\": []\n}\n";
+  if (!layout.empty()) text += "{\n  \"content\": [\n";
   for (size_t i = 0; i < layout.size(); ++i) {
     const LayoutEntry& entry = layout[i];
-    text += "    {\n      \"path\": " + Quoted(entry.path) + ",\n      \"size\": " +
-            std::to_string(entry.size) + ",\n      \"date\": " + std::to_string(entry.date) +
-            (i + 1 < layout.size() ? "\n    },\n" : "\n    }\n");
+    text += "    {\n      \"path\": ";
+    AppendQuoted(entry.path, &text);
+    text += ",\n      \"size\": ";
+    AppendNumber(entry.size, &text);
+    text += ",\n      \"date\": ";
+    AppendNumber(entry.date, &text);
+    text += i + 1 < layout.size() ? "\n    },\n" : "\n    }\n  ]\n}\n";
+    if (text.size() >= kPiece) {
+      sink(text.data(), text.size());
+      text.clear();
+    }
   }
-  text += "  ]\n}\n";
+  if (!text.empty()) sink(text.data(), text.size());
+}
+
+std::string LayoutText(const Layout& layout) {
+  std::string text;
+  WriteLayoutText(layout, [&](const char* data, size_t size) { text.append(data, size); });
   return text;
 }
 

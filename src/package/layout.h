@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,9 @@ namespace package {
 
 // One file of the package.
 struct LayoutEntry {
-  std::string path;    // from the package's folder, '/' between names, UTF-8
-  uint64_t size = 0;   // in bytes
-  uint64_t date = 0;   // the last write, as a FILETIME (FileInfo::writeTime)
+  std::string path;   // from the package's folder, '/' between names, UTF-8
+  uint64_t size = 0;  // in bytes
+  uint64_t date = 0;  // the last write, as a FILETIME (FileInfo::writeTime)
 };
 
 using Layout = std::vector<LayoutEntry>;
@@ -35,6 +36,12 @@ Status ListPackage(files::FileOps& ops, const std::string& root, Layout* layout)
 // of "path", "size" and "date" for each file, indented by 2 spaces, LF line
 // ends and a last one; the paths escaped only where JSON must.
 std::string LayoutText(const Layout& layout);
+
+// The same text in pieces of at most about 64 KiB, each handed to `sink` in
+// turn: a layout of many files is compared, counted and written without
+// being held whole.
+void WriteLayoutText(const Layout& layout,
+                     const std::function<void(const char* data, size_t size)>& sink);
 
 // The entries of the text of a layout.json; Corruption, naming `path`, when
 // it is not JSON or holds no "content" list of such objects.

@@ -39,7 +39,8 @@ std::string Text(const std::string& entries) {
 }
 
 const TreeCase kTrees[] = {
-    {"only the files that describe the package", {{"manifest.json", "{}"}, {"layout.json", "{}"}},
+    {"only the files that describe the package",
+     {{"manifest.json", "{}"}, {"layout.json", "{}"}},
      "{\n  \"content\": []\n}\n"},
     {"nested folders, sorted by the bytes of the paths",
      {{"manifest.json", "{}"},
@@ -52,8 +53,8 @@ const TreeCase kTrees[] = {
           Entry("\"SimObjects/Airplanes/Halvard/aircraft.cfg\"", 5, kT0 + 3 * 10000000, false) +
           Entry("\"SimObjects/Airplanes/Halvard/texture.polar/body.dds\"", 5, kT0 + 2 * 10000000,
                 false) +
-          Entry("\"SimObjects/Airplanes/Halvard/texture.polar/texture.cfg\"", 9,
-                kT0 + 5 * 10000000, true))},
+          Entry("\"SimObjects/Airplanes/Halvard/texture.polar/texture.cfg\"", 9, kT0 + 5 * 10000000,
+                true))},
     {"spaces and non-ASCII names, kept as UTF-8",
      {{"manifest.json", "{}"},
       {"SimObjects/Liveries/Ærø Air/Grüße \xE2\x80\x94 \xE6\x9D\xB1.dds", "ab"},
@@ -85,7 +86,8 @@ const TreeCase kTrees[] = {
       {"a/manifest.json.tmp", "so is this"}},
      Text(Entry("\"a/layout.json\"", 53, kT0 + 9 * 10000000, false) +
           Entry("\"a/manifest.json.tmp\"", 10, kT0 + 10 * 10000000, true))},
-    {"a zero-byte file", {{"manifest.json", "{}"}, {"empty.txt", ""}},
+    {"a zero-byte file",
+     {{"manifest.json", "{}"}, {"empty.txt", ""}},
      Text(Entry("\"empty.txt\"", 0, kT0 + 2 * 10000000, true))},
 };
 
@@ -112,9 +114,8 @@ TEST(LayoutText, IsTheLibrarysOwnIndentedText) {
   }
   const nlohmann::ordered_json document = {{"content", content}};
   EXPECT_EQ(LayoutText(layout), document.dump(2) + "\n");
-  EXPECT_EQ(LayoutText({}), nlohmann::ordered_json({{"content", nlohmann::ordered_json::array()}})
-                                    .dump(2) +
-                                "\n");
+  EXPECT_EQ(LayoutText({}),
+            nlohmann::ordered_json({{"content", nlohmann::ordered_json::array()}}).dump(2) + "\n");
 }
 
 TEST(ListPackage, RefusesANameThatIsNotUtf8) {
@@ -158,6 +159,7 @@ TEST(CompareLayouts, NamesWhatIsGainedLostAndChanged) {
   const Layout now = {{"a", 1, 1}, {"b", 2, 9}, {"c", 4, 3}, {"d", 5, 5}};
   const auto changes = CompareLayouts(before, now, false);
   std::vector<std::string> seen;
+  seen.reserve(changes.size());
   for (const LayoutChange& change : changes) {
     seen.push_back(std::to_string(static_cast<int>(change.kind)) + " " + change.path + " " +
                    std::to_string(change.oldSize) + ">" + std::to_string(change.newSize));

@@ -20,15 +20,18 @@ void PrintTo(const ManifestCase& c, std::ostream* out) { *out << c.name; }
 
 const ManifestCase kManifests[] = {
     {"the field's shape",
-     "{\n  \"dependencies\": [],\n  \"content_type\": \"LIVERY\",\n  \"title\": \"Halvard Polar\",\n"
+     "{\n  \"dependencies\": [],\n  \"content_type\": \"LIVERY\",\n  \"title\": \"Halvard "
+     "Polar\",\n"
      "  \"total_package_size\": \"00000000000000000000\"\n}",
      true,
-     "{\n  \"dependencies\": [],\n  \"content_type\": \"LIVERY\",\n  \"title\": \"Halvard Polar\",\n"
+     "{\n  \"dependencies\": [],\n  \"content_type\": \"LIVERY\",\n  \"title\": \"Halvard "
+     "Polar\",\n"
      "  \"total_package_size\": \"00000000000000001234\"\n}"},
     {"without the key: not touched", "{\"title\": \"x\",\n\t\"version\" : \"1.0\"}\r\n", false,
      "{\"title\": \"x\",\n\t\"version\" : \"1.0\"}\r\n"},
     {"odd spacing, CR LF, a BOM and key order kept",
-     "\xEF\xBB\xBF{ \"version\":\"1\" ,\r\n\"total_package_size\"   :\t\"5\"  ,\"x\":{\"total_package_size\":1} }",
+     "\xEF\xBB\xBF{ \"version\":\"1\" ,\r\n\"total_package_size\"   :\t\"5\"  "
+     ",\"x\":{\"total_package_size\":1} }",
      true,
      "\xEF\xBB\xBF{ \"version\":\"1\" ,\r\n\"total_package_size\"   :\t\"00000000000000001234\"  "
      ",\"x\":{\"total_package_size\":1} }"},
@@ -65,7 +68,8 @@ TEST(Manifest, RefusesWhatIsNotAJsonObject) {
       {"[1, 2]", "not a JSON object"},
       {"\"text\"", "not a JSON object"},
       {"{\"a\": 1} {\"b\": 2}", "parse error at line 1, column 10"},
-      {"{\"total_package_size\": {\"n\": 1}}", "total_package_size is neither a number nor a string"},
+      {"{\"total_package_size\": {\"n\": 1}}",
+       "total_package_size is neither a number nor a string"},
   };
   for (const auto& c : refused) {
     Manifest manifest;

@@ -1,9 +1,13 @@
 #include "package/package.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "files/safe_files.h"
 #include "package/manifest.h"
@@ -16,10 +20,52 @@ using files::Replacement;
 const char kManifest[] = "manifest.json";
 const char kLayout[] = "layout.json";
 
-// All of a file's bytes; a failure names the file.
+// All of a file's bytes; a failure names the file. Room for them is made
+// first: growing a text of megabytes step by step costs more than reading it.
 Status ReadFile(files::FileOps& ops, const std::string& path, std::string* text) {
+  files::FileInfo info;
+  if (ops.Inspect(path, &info).Ok() && info.kind == files::FileInfo::Kind::kRegular) {
+    text->reserve(static_cast<size_t>(info.size) + 1);
+  }
   const Status status = files::ReadWhole(ops, path, text);
   return status.Ok() ? status : Status::IOError(path, "could not be read", status);
+}
+
+uint64_t SizeOf(files::FileOps& ops, const std::string& path) {
+  files::FileInfo info;
+  return ops.Inspect(path, &info).Ok() ? info.size : 0;
+}
+
+// Whether the file at `path` holds the text of `layout` and nothing else,
+// compared piece by piece as it is made and read, neither held whole.
+Status HoldsExactly(files::FileOps& ops, const std::string& path, const Layout& layout,
+                    bool* same) {
+  *same = false;
+  std::unique_ptr<files::File> file;
+  Status status = ops.OpenForReading(path, &file);
+  if (!status.Ok()) return Status::IOError(path, "could not be opened", status);
+  std::vector<char> block;
+  bool differs = false;
+  // Reads `size` bytes, or fewer at the end of the file.
+  const auto read = [&](size_t size) {
+    block.resize(size);
+    size_t got = 0;
+    for (size_t count = 1; got < size && count > 0 && status.Ok(); got += count) {
+      status = file->Read(block.data() + got, size - got, &count);
+      if (!status.Ok()) count = 0;
+    }
+    return got;
+  };
+  WriteLayoutText(layout, [&](const char* data, size_t size) {
+    if (differs || !status.Ok()) return;
+    differs = read(size) != size || std::memcmp(block.data(), data, size) != 0;
+  });
+  if (!differs && status.Ok()) differs = read(1) != 0;  // more than the text
+  if (!status.Ok()) return Status::IOError(path, "could not be read", status);
+  status = file->Close();
+  if (!status.Ok()) return Status::IOError(path, "could not be closed", status);
+  *same = !differs;
+  return Status();
 }
 
 bool IsFile(files::FileOps& ops, const std::string& path) {
@@ -81,33 +127,51 @@ class Refresh {
     Manifest manifest;
     std::string manifestText;
     Status status = ReadFile(ops_, report_.manifestPath, &manifestText);
+    if (status.Ok()) status = manifest.Parse(report_.manifestPath, manifestText);
     if (!status.Ok()) return status;
-    status = manifest.Parse(report_.manifestPath, manifestText);
-    if (!status.Ok()) return status;
-    std::string oldLayoutText;
-    const Status read = ReadFile(ops_, report_.layoutPath, &oldLayoutText);
-    if (!read.Ok() && !read.NotFound()) return read;
-    Layout before;
-    // A layout.json that cannot be read as one lists nothing.
-    if (read.Ok() && !ParseLayout(report_.layoutPath, oldLayoutText, &before).Ok()) before.clear();
     Layout now;
+    now.reserve(SizeOf(ops_, report_.layoutPath) / 90);  // about the entries it holds
     status = ListPackage(ops_, root_, &now);
+    if (status.Ok()) status = CompareWithLayout(now);
     if (!status.Ok()) return status;
-    const std::string layoutText = LayoutText(now);
-    report_.changes = CompareLayouts(before, now, false);
-    AddRewritten(before, now);
-    report_.layoutWritten = !read.Ok() || layoutText != oldLayoutText || HasRewritten();
     std::string newManifest = manifestText;
     report_.hasTotal = manifest.HasTotal();
     if (report_.hasTotal) {
-      report_.total = manifest.SizeWithTotal() + layoutText.size();
+      uint64_t layoutSize = 0;
+      WriteLayoutText(now, [&](const char* /*data*/, size_t size) { layoutSize += size; });
+      report_.total = manifest.SizeWithTotal() + layoutSize;
       for (const LayoutEntry& entry : now) report_.total += entry.size;
       status = manifest.TextWithTotal(report_.total, &newManifest);
       if (!status.Ok()) return status;
       report_.manifestWritten = newManifest != manifestText;
     }
     if (options_.dryRun) return WouldWrite();
-    return Write(layoutText, manifestText, newManifest);
+    return Write(now, manifestText, newManifest);
+  }
+
+  // Whether layout.json must be written for `now`, and with listChanges or
+  // dryRun what changes: only then is the layout.json there read whole.
+  Status CompareWithLayout(const Layout& now) {
+    bool sameText = false;
+    if (options_.dryRun || options_.listChanges) {
+      const std::string layoutText = LayoutText(now);
+      std::string oldLayoutText;
+      const Status read = ReadFile(ops_, report_.layoutPath, &oldLayoutText);
+      if (!read.Ok() && !read.NotFound()) return read;
+      sameText = read.Ok() && layoutText == oldLayoutText;
+      Layout before;
+      // A layout.json that cannot be read as one lists nothing.
+      if (read.Ok() && !sameText && !ParseLayout(report_.layoutPath, oldLayoutText, &before).Ok()) {
+        before.clear();
+      }
+      report_.changes = sameText ? std::vector<LayoutChange>() : CompareLayouts(before, now, false);
+      AddRewritten(sameText ? now : before, now);
+    } else {
+      const Status read = HoldsExactly(ops_, report_.layoutPath, now, &sameText);
+      if (!read.Ok() && !read.NotFound()) return read;
+    }
+    report_.layoutWritten = !sameText || HasRewritten();
+    return Status();
   }
 
   Status Lock() {
@@ -119,8 +183,8 @@ class Refresh {
       return Status::IOError(lockPath, "could not be locked", status);
     }
     // What a killed run left: it is ours, and no run is using it now.
-    for (const std::string& temp : {LayoutPlan().tempPath, ManifestPlan().tempPath,
-                                    PutBackPlan().tempPath}) {
+    for (const std::string& temp :
+         {LayoutPlan().tempPath, ManifestPlan().tempPath, PutBackPlan().tempPath}) {
       ops_.Delete(temp);
     }
     return Status();
@@ -137,8 +201,9 @@ class Refresh {
         return std::any_of(layout.begin(), layout.end(),
                            [&](const LayoutEntry& entry) { return entry.path == name; });
       };
-      const bool known = std::any_of(report_.changes.begin(), report_.changes.end(),
-                                     [&](const LayoutChange& change) { return change.path == name; });
+      const bool known =
+          std::any_of(report_.changes.begin(), report_.changes.end(),
+                      [&](const LayoutChange& change) { return change.path == name; });
       if (known) continue;
       const LayoutChange::Kind kind =
           listed(before) ? LayoutChange::Kind::kChanged : LayoutChange::Kind::kGained;
@@ -147,8 +212,8 @@ class Refresh {
         rewrittenInPackage_ = true;
       }
     }
-    std::sort(report_.changes.begin(), report_.changes.end(),
-              [](const LayoutChange& a, const LayoutChange& b) { return a.path < b.path; });
+    std::stable_sort(report_.changes.begin(), report_.changes.end(),
+                     [](const LayoutChange& a, const LayoutChange& b) { return a.path < b.path; });
   }
 
   bool HasRewritten() const { return rewrittenInPackage_; }
@@ -177,29 +242,41 @@ class Refresh {
     return status;
   }
 
-  // A temp made, written and made durable.
-  Status Prepare(const Replacement::Plan& plan, const std::string& text,
+  // A temp made, written by `write` (which hands its pieces to the sink it
+  // is given) and made durable.
+  using Writing =
+      std::function<void(const std::function<void(const char* data, size_t size)>& sink)>;
+  Status Prepare(const Replacement::Plan& plan, const Writing& write,
                  std::unique_ptr<Replacement>* temp) {
     Status status = Replacement::Begin(ops_, plan, temp);
-    if (status.Ok()) status = (*temp)->Out().Write(text.data(), text.size());
-    if (!status.Ok() && *temp) {
-      status = Status::IOError((*temp)->TempPath(), "could not be written", status);
-    }
-    if (status.Ok()) status = (*temp)->Ready();
-    return status;
+    if (!status.Ok()) return status;
+    write([&](const char* data, size_t size) {
+      if (status.Ok()) status = (*temp)->Out().Write(data, size);
+    });
+    if (!status.Ok()) return Status::IOError((*temp)->TempPath(), "could not be written", status);
+    return (*temp)->Ready();
+  }
+
+  static Writing TextWriting(const std::string& text) {
+    return [&text](const std::function<void(const char* data, size_t size)>& sink) {
+      sink(text.data(), text.size());
+    };
   }
 
   // Every temp is ready before any file is replaced: manifest.json first,
   // then layout.json, and should that fail, manifest.json's earlier text
   // back in its place.
-  Status Write(const std::string& layoutText, const std::string& oldManifest,
+  Status Write(const Layout& layout, const std::string& oldManifest,
                const std::string& newManifest) {
     Status status;
-    if (report_.layoutWritten) status = Prepare(LayoutPlan(), layoutText, &layoutTemp_);
+    if (report_.layoutWritten) {
+      const Writing layoutText = [&layout](const auto& sink) { WriteLayoutText(layout, sink); };
+      status = Prepare(LayoutPlan(), layoutText, &layoutTemp_);
+    }
     if (status.Ok() && report_.manifestWritten) {
-      status = Prepare(ManifestPlan(), newManifest, &manifestTemp_);
+      status = Prepare(ManifestPlan(), TextWriting(newManifest), &manifestTemp_);
       if (status.Ok() && report_.layoutWritten) {
-        status = Prepare(PutBackPlan(), oldManifest, &putBack_);
+        status = Prepare(PutBackPlan(), TextWriting(oldManifest), &putBack_);
       }
     }
     if (status.Ok() && manifestTemp_) status = manifestTemp_->Commit(true);
@@ -216,10 +293,10 @@ class Refresh {
     const Status back = putBack_->Commit(true);
     if (back.Ok()) return;
     const Status kept = putBack_->Keep();
-    report_.leftover = report_.manifestPath + " holds the new total: its earlier text " +
-                       (kept.Ok() ? "is kept as " + putBack_->TempPath()
-                                  : "could not be put back") +
-                       " (" + back.Message() + ")";
+    report_.leftover =
+        report_.manifestPath + " holds the new total: its earlier text " +
+        (kept.Ok() ? "is kept as " + putBack_->TempPath() : "could not be put back") + " (" +
+        back.Message() + ")";
     putBack_.reset();
   }
 
@@ -300,18 +377,20 @@ Status CheckPackage(files::FileOps& ops, const std::string& root,
   status = ListPackage(ops, root, &now);
   if (!status.Ok()) return status;
   for (const LayoutChange& change : CompareLayouts(listed, now, true)) {
+    std::string finding = path + ": ";
     const std::string name = Quote(change.path);
     switch (change.kind) {
       case LayoutChange::Kind::kGained:
-        findings->push_back(path + ": does not list " + name);
+        finding += "does not list " + name;
         break;
       case LayoutChange::Kind::kLost:
-        findings->push_back(path + ": lists " + name + ", which is missing");
+        finding += "lists " + name + ", which is missing";
         break;
       default:
-        findings->push_back(path + ": lists " + name + " with " + std::to_string(change.oldSize) +
-                            " bytes; it has " + std::to_string(change.newSize));
+        finding += "lists " + name + " with " + std::to_string(change.oldSize);
+        finding += " bytes; it has " + std::to_string(change.newSize);
     }
+    findings->push_back(std::move(finding));
   }
   return Status();
 }

@@ -33,6 +33,8 @@ struct RefreshOptions {
   // Find what would change and whether the files could be replaced, but
   // change nothing (and take no lock).
   bool dryRun = false;
+  // Also say what changes (with dryRun it is said anyway).
+  bool listChanges = false;
   int lockWaitMs = 10000;
   // With dryRun: the files (full paths) that the run would write, which
   // the layout would then list anew.
@@ -45,7 +47,8 @@ struct RefreshReport {
   Status status;
   std::string layoutPath;
   std::string manifestPath;
-  // What layout.json gains, loses or changes (with dryRun: would).
+  // What layout.json gains, loses or changes (with dryRun: would), with
+  // listChanges or dryRun.
   std::vector<LayoutChange> changes;
   bool layoutWritten = false;    // (would be) replaced
   bool manifestWritten = false;  // (would be) replaced

@@ -76,7 +76,9 @@ std::string VersionOf(MemoryFileOps& ops, const std::string& path) {
 TEST(RefreshPackage, WritesBothOnceAndThenNothing) {
   MemoryFileOps ops;
   PutPackage(ops);
-  const RefreshReport first = RefreshPackage(ops, kRoot, RefreshOptions());
+  RefreshOptions options;
+  options.listChanges = true;
+  const RefreshReport first = RefreshPackage(ops, kRoot, options);
   ASSERT_TRUE(first.status.Ok()) << first.status.Message();
   EXPECT_TRUE(first.layoutWritten && first.manifestWritten);
   ExpectTrue(ops);
@@ -90,7 +92,7 @@ TEST(RefreshPackage, WritesBothOnceAndThenNothing) {
   EXPECT_FALSE(ops.Exists(kLayoutPath + ".lock"));
   const std::string layoutVersion = VersionOf(ops, kLayoutPath);
   const std::string manifestVersion = VersionOf(ops, kManifestPath);
-  const RefreshReport second = RefreshPackage(ops, kRoot, RefreshOptions());
+  const RefreshReport second = RefreshPackage(ops, kRoot, options);
   ASSERT_TRUE(second.status.Ok());
   EXPECT_FALSE(second.layoutWritten || second.manifestWritten);
   EXPECT_TRUE(second.changes.empty());
@@ -147,10 +149,11 @@ TEST(RefreshPackage, DryRunSaysWhatWouldChangeAndChangesNothing) {
   for (const LayoutChange& change : report.changes) {
     seen.push_back(std::to_string(static_cast<int>(change.kind)) + " " + change.path);
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"2 SimObjects/Airplanes/Halvard/aircraft.cfg",
-                                            "0 SimObjects/Airplanes/Halvard/aircraft.cfg.bak",
-                                            "1 SimObjects/Airplanes/Halvard/polar.cfg",
-                                            "0 SimObjects/Airplanes/Halvard/texture.polar/new.dds"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"2 SimObjects/Airplanes/Halvard/aircraft.cfg",
+                                      "0 SimObjects/Airplanes/Halvard/aircraft.cfg.bak",
+                                      "1 SimObjects/Airplanes/Halvard/polar.cfg",
+                                      "0 SimObjects/Airplanes/Halvard/texture.polar/new.dds"}));
   EXPECT_EQ(ops.Get(kLayoutPath), before);
   EXPECT_FALSE(ops.Exists(kLayoutPath + ".lock"));
 }
@@ -296,9 +299,7 @@ TEST(CheckPackage, FindsWhatIsStale) {
   const std::string polar = "SimObjects/Airplanes/Halvard/texture.polar/";
   const CheckCase cases[] = {
       {"true", [](MemoryFileOps&) {}, {}},
-      {"a date alone",
-       [](MemoryFileOps& ops) { ops.SetWriteTime(kPlane + "polar.cfg", 5); },
-       {}},
+      {"a date alone", [](MemoryFileOps& ops) { ops.SetWriteTime(kPlane + "polar.cfg", 5); }, {}},
       {"a file not listed, one missing, one of another size",
        [](MemoryFileOps& ops) {
          ops.Put(kPlane + "texture.polar/new.dds", "n");
@@ -308,10 +309,12 @@ TEST(CheckPackage, FindsWhatIsStale) {
        {kLayoutPath + ": lists \"SimObjects/Airplanes/Halvard/polar.cfg\", which is missing",
         kLayoutPath + ": lists \"" + polar + "body.dds\" with 6 bytes; it has 10",
         kLayoutPath + ": does not list \"" + polar + "new.dds\""}},
-      {"not JSON", [](MemoryFileOps& ops) { ops.Put(kLayoutPath, "{\"content\": [}"); },
+      {"not JSON",
+       [](MemoryFileOps& ops) { ops.Put(kLayoutPath, "{\"content\": [}"); },
        {kLayoutPath + ": is not valid JSON (parse error at line 1, column 14: syntax error while "
                       "parsing value - unexpected '}'; expected '[', '{', or a literal)"}},
-      {"no content list", [](MemoryFileOps& ops) { ops.Put(kLayoutPath, "{}"); },
+      {"no content list",
+       [](MemoryFileOps& ops) { ops.Put(kLayoutPath, "{}"); },
        {kLayoutPath + ": has no \"content\" list"}},
   };
   for (const CheckCase& c : cases) {

@@ -1,10 +1,10 @@
 #include "files/testing/memory_file_ops.h"
 
-#include "files/path.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#include "files/path.h"
 
 namespace files {
 namespace {
