@@ -14,8 +14,10 @@
 #   --dry-run, and nothing at all outside a package; --check's findings in
 #   a stale package;
 # - refusals, with exit status 1 and both files as they were: no
-#   manifest.json, one that is not JSON, a layout.json that is a folder, and
-#   under Wine a layout.json or manifest.json held open by another program;
+#   manifest.json, one that is not JSON, a linked folder that loops, a
+#   layout.json that is a folder, and under Wine a layout.json or
+#   manifest.json held open by another program (--add then leaves the
+#   livery in aircraft.cfg, and --layout puts the package right later);
 # - a package deeper than 260 characters, and one named in Cyrillic and
 #   Japanese; under Wine, the Linux build's text for one tree is the
 #   Windows build's.
@@ -410,8 +412,19 @@ if $windows; then
     refusal_package
     hold "$pkg/$file"
     refused "--layout, $file held" "*$file*" --layout "$(native_path "$pkg")"
-    refused "--add, $file held" "*$file*" --add livery.cfg "$(native_path "$pkg/$AIRCRAFT")"
+    # A refresh that fails once aircraft.cfg is in place fails the run:
+    # aircraft.cfg holds the livery, the package's files are as they were,
+    # and --layout makes the package true once the file is let go.
+    keep "$pkg"
+    run_in "$E2E_TMP" --add livery.cfg "$(native_path "$pkg/$AIRCRAFT")"
+    expect_status 1 "--add, $file held"
+    [[ $err == *"$(native_path "$pkg/$file")"* ]] || fail "--add, $file held: stderr '$err'"
+    as_kept "--add, $file held" "$pkg"
+    cmp -s "$E2E_TMP/added.cfg" "$pkg/$AIRCRAFT/aircraft.cfg" || fail "--add, $file held: aircraft.cfg lacks the livery"
     release
+    layout "$pkg"
+    quiet "--layout once $file is let go"
+    expect_true_package "--layout once $file is let go" "$pkg"
   done
 
   # The Linux build writes for one tree what the Windows build writes: on
