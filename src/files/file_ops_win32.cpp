@@ -98,6 +98,9 @@ std::wstring WideOf(const std::string& text) {
   return wide;
 }
 
+// The longest name of one file or folder, in UTF-16 units.
+constexpr size_t kMostNameUnits = 255;
+
 std::string NarrowOf(const wchar_t* text, size_t size) {
   const int units = static_cast<int>(size);
   const int length =
@@ -131,11 +134,35 @@ std::wstring FullWidePath(const std::string& path) {
 // "\\?\" prefix that makes the system take it as it is ("\\?\UNC\" for a
 // share), or a device path as it is. Empty, with the system's error set,
 // when it cannot be made.
+// A name longer than any file system takes (255 units) is refused as the
+// system's ANSI calls refuse it, "The filename or extension is too long",
+// where the wide ones would only find nothing.
 std::wstring LongPath(const std::string& path) {
   std::wstring full = FullWidePath(path);
+  size_t name = 0;
+  for (const wchar_t c : full) {
+    name = c == L'\\' || c == L'/' ? 0 : name + 1;
+    if (name > kMostNameUnits) {
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      return std::wstring();
+    }
+  }
   if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return full;
   if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
   return full.empty() ? full : L"\\\\?\\" + full;
+}
+
+// The same for the clean-up after a failed allocation, which must not need
+// one: without memory for the long form, the path as the ANSI calls take it
+// (as far as MAX_PATH), in `*ansi`.
+std::wstring LongPathOrAnsi(const std::string& path, bool* ansi) {
+  *ansi = false;
+  try {
+    return LongPath(path);
+  } catch (const std::bad_alloc&) {
+    *ansi = true;
+    return std::wstring();
+  }
 }
 
 // FILE_RENAME_INFO holds the new name at its end, after a flag, a folder
@@ -163,8 +190,12 @@ bool RenameByHandle(HANDLE handle, const std::string& target, bool replace) {
 
 // Whether `path` leads to the very file that `handle` has open.
 bool SameFile(HANDLE handle, const std::string& path) {
-  const HANDLE named = CreateFileW(LongPath(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool ansi = false;
+  const std::wstring name = LongPathOrAnsi(path, &ansi);
+  const HANDLE named = ansi ? CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr)
+                            : CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (named == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION held;
   BY_HANDLE_FILE_INFORMATION found;
@@ -245,7 +276,9 @@ class Win32File : public File {
 // The attributes of what is at `path` itself (a link, not what it leads to);
 // INVALID_FILE_ATTRIBUTES, with the system's error set, when none.
 DWORD AttributesOf(const std::string& path) {
-  const std::wstring name = LongPath(path);
+  bool ansi = false;
+  const std::wstring name = LongPathOrAnsi(path, &ansi);
+  if (ansi) return GetFileAttributesA(path.c_str());
   return name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(name.c_str());
 }
 
@@ -267,7 +300,16 @@ Status CheckDiskFile(HANDLE handle) {
 
 // Removes the file `path`, a read-only or hidden one too.
 Status RemoveFile(const std::string& path) {
-  const std::wstring name = LongPath(path);
+  bool ansi = false;
+  const std::wstring name = LongPathOrAnsi(path, &ansi);
+  if (ansi) {
+    if (DeleteFileA(path.c_str())) return Status();
+    if (GetLastError() == ERROR_ACCESS_DENIED &&
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL) && DeleteFileA(path.c_str())) {
+      return Status();
+    }
+    return LastError();
+  }
   if (name.empty()) return LastError();
   if (DeleteFileW(name.c_str())) return Status();
   // A read-only or hidden leftover is still ours to remove.
@@ -353,8 +395,11 @@ class Win32FileLock : public FileLock {
   // An empty folder goes; one that holds files is in the way for good: what
   // is in it may be somebody's.
   Status RemoveFolder() {
-    const std::wstring name = LongPath(path_);
-    if (!name.empty() && RemoveDirectoryW(name.c_str())) return Status();
+    bool ansi = false;
+    const std::wstring name = LongPathOrAnsi(path_, &ansi);
+    const bool removed = ansi ? RemoveDirectoryA(path_.c_str()) != 0
+                              : !name.empty() && RemoveDirectoryW(name.c_str());
+    if (removed) return Status();
     const DWORD error = GetLastError();
     if (error == ERROR_DIR_NOT_EMPTY)
       return Status::IOError("a folder that is not empty is in the way");
@@ -526,11 +571,16 @@ class Win32FileOps : public FileOps {
   Status Rename(const std::string& from, const std::string& to) override {
     // Write-through makes the move itself durable before the call returns.
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    const std::wstring source = LongPath(from);
-    const std::wstring target = source.empty() ? source : LongPath(to);
-    if (target.empty()) return LastError();
-    const bool moved = WhileHeld(
-        IsHeldOrDenied, [&] { return MoveFileExW(source.c_str(), target.c_str(), flags); });
+    // One that undoes a step when memory ran out (a backup put back) must
+    // still happen: without memory for the long forms, the ANSI call.
+    bool ansi = false;
+    const std::wstring source = LongPathOrAnsi(from, &ansi);
+    const std::wstring target = ansi || source.empty() ? std::wstring() : LongPathOrAnsi(to, &ansi);
+    if (!ansi && target.empty()) return LastError();
+    const bool moved = WhileHeld(IsHeldOrDenied, [&] {
+      return ansi ? MoveFileExA(from.c_str(), to.c_str(), flags)
+                  : MoveFileExW(source.c_str(), target.c_str(), flags);
+    });
     return moved ? Status() : LastError();
   }
 

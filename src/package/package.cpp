@@ -115,6 +115,14 @@ class Refresh {
       lock_.reset();
       report_.status = Status::IOError("out of memory");
     }
+    // A failure's notes are part of what it says.
+    if (!report_.status.Ok() && (!putBackNote_.empty() || !report_.leftover.empty())) {
+      std::string message = report_.status.Message();
+      if (!putBackNote_.empty()) message += "; " + putBackNote_;
+      if (!report_.leftover.empty()) message += "; could not remove " + report_.leftover;
+      report_.status = Status::IOError(message);
+      report_.leftover.clear();
+    }
     return std::move(report_);
   }
 
@@ -293,10 +301,9 @@ class Refresh {
     const Status back = putBack_->Commit(true);
     if (back.Ok()) return;
     const Status kept = putBack_->Keep();
-    report_.leftover =
-        report_.manifestPath + " holds the new total: its earlier text " +
-        (kept.Ok() ? "is kept as " + putBack_->TempPath() : "could not be put back") + " (" +
-        back.Message() + ")";
+    putBackNote_ = report_.manifestPath + " holds the new total: its earlier text " +
+                   (kept.Ok() ? "is kept as " + putBack_->TempPath() : "could not be put back") +
+                   " (" + back.Message() + ")";
     putBack_.reset();
   }
 
@@ -314,6 +321,7 @@ class Refresh {
   const RefreshOptions& options_;
   RefreshReport report_;
   bool rewrittenInPackage_ = false;
+  std::string putBackNote_;  // manifest.json's earlier text could not go back
   // Declared before the temps, so that the temps go before the lock does.
   std::unique_ptr<files::FileLock> lock_;
   std::unique_ptr<Replacement> layoutTemp_;

@@ -43,7 +43,9 @@ struct RefreshOptions {
 
 struct RefreshReport {
   // Success, or why the package was not refreshed, naming the file; both
-  // files are then as they were (but where `leftover` says otherwise).
+  // files are then as they were, but where it says that manifest.json's
+  // earlier text could not be put back, and where (as it says too) a temp
+  // could not be removed.
   Status status;
   std::string layoutPath;
   std::string manifestPath;
@@ -54,8 +56,8 @@ struct RefreshReport {
   bool manifestWritten = false;  // (would be) replaced
   bool hasTotal = false;         // manifest.json has total_package_size
   uint64_t total = 0;            // its value now (with dryRun: would be)
-  // A temp that could not be removed, or where the earlier manifest.json
-  // was kept when it could not be put back, and why; empty when none.
+  // After a success, a temp that could not be removed, and why; empty when
+  // none.
   std::string leftover;
   // As MergeOutcome::unlocked, for the package's lock.
   std::string unlocked;

@@ -257,7 +257,7 @@ TEST(RefreshPackage, EveryFaultLeavesBothAsTheyWereOrBothNew) {
         const bool refreshed = layout == newLayout && manifest == newManifest;
         if (report.status.Ok()) {
           EXPECT_TRUE(refreshed);
-        } else if (report.leftover.find("holds the new total") == std::string::npos) {
+        } else if (report.status.Message().find("holds the new total") == std::string::npos) {
           EXPECT_TRUE(asBefore) << report.status.Message();
           EXPECT_NE(report.status.Message().find(kRoot), std::string::npos)
               << report.status.Message();
@@ -269,6 +269,53 @@ TEST(RefreshPackage, EveryFaultLeavesBothAsTheyWereOrBothNew) {
         }
         EXPECT_FALSE(memory.Locked(kLayoutPath + ".lock"));
       });
+}
+
+// --add with the refresh as its step, each file operation failing in turn:
+// aircraft.cfg as it was and the package too, or aircraft.cfg changed and
+// the package refreshed, or (the refresh having failed) refused as such.
+TEST(RefreshPackage, EveryFaultOfAnAddLeavesThePackageTrueOrAsItWas) {
+  MemoryFileOps memory;
+  files::FaultFileOps ops(memory);
+  const merge::ConfigFileSet files = merge::ConfigFileSetIn(kPlane);
+  merge::EditOptions options;
+  options.lockWaitMs = 0;
+  options.afterWrite = [&] { return RefreshPackage(ops, kRoot, RefreshOptions()).status; };
+  files::ForEachFault(
+      ops, [&] { memory = MemoryFileOps(), PutPackage(memory); },
+      [&](const std::string& fault) {
+        SCOPED_TRACE(fault);
+        const merge::EditReport report =
+            merge::AddLiveries(files, kPlane + "polar.cfg", ops, options);
+        const bool added = memory.Get(files.AircraftCfgPath) != kAircraft;
+        const bool packageAsBefore = memory.Get(kLayoutPath) == "{\"content\": []}" &&
+                                     memory.Get(kManifestPath) == kManifest;
+        if (report.outcome.Rebuilt()) {
+          EXPECT_TRUE(added);
+          ExpectTrue(memory);
+        } else if (!added) {
+          EXPECT_TRUE(packageAsBefore);
+        } else {
+          EXPECT_TRUE(packageAsBefore ||
+                      report.outcome.Describe().find("holds the new total") != std::string::npos)
+              << report.outcome.Describe();
+        }
+        EXPECT_FALSE(memory.Locked(files.AircraftCfgPath + ".lock"));
+        EXPECT_FALSE(memory.Locked(kLayoutPath + ".lock"));
+      });
+}
+
+TEST(RefreshPackage, ClearsWhatAKilledRunLeft) {
+  MemoryFileOps ops;
+  PutPackage(ops);
+  for (const char* temp : {"/layout.json.tmp", "/manifest.json.tmp", "/manifest.json.old.tmp"}) {
+    ops.Put(kRoot + std::string(temp), "left by a run that was killed");
+  }
+  ASSERT_TRUE(RefreshPackage(ops, kRoot, RefreshOptions()).status.Ok());
+  ExpectTrue(ops);
+  for (const char* temp : {"/layout.json.tmp", "/manifest.json.tmp", "/manifest.json.old.tmp"}) {
+    EXPECT_FALSE(ops.Exists(kRoot + std::string(temp))) << temp;
+  }
 }
 
 TEST(FindPackage, IsTheNearestFolderWithBothFiles) {
