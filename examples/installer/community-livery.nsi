@@ -196,7 +196,20 @@ Section "Uninstall"
   ${EndIf}
 
   RMDir /r "${AIRCRAFT_DIR}\${TEXTURE}"
-  Delete "$INSTDIR\${UNINSTALLER}"
+  ; This uninstaller runs from a copy of itself; its own file goes once the
+  ; program that started the copy has ended (until then Windows refuses to
+  ; delete it, and Wine deletes it only then): wait for that, 10 s at most,
+  ; so that the layout below does not list it.
+  StrCpy $R0 0
+  ${Do}
+    Delete "$INSTDIR\${UNINSTALLER}"
+    ${IfNot} ${FileExists} "$INSTDIR\${UNINSTALLER}"
+    ${OrIf} $R0 >= 100
+      ${Break}
+    ${EndIf}
+    Sleep 100
+    IntOp $R0 $R0 + 1
+  ${Loop}
   !insertmacro DeleteUninstallEntry "${UNINSTALL_KEY}"
 
   ; The files are gone: layout.json lists them no more. Should this fail,
