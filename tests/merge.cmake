@@ -10,6 +10,11 @@ set_tests_properties(cfgmerge_liveries PROPERTIES TIMEOUT 300)
 add_test(NAME cfgmerge_add_remove
   COMMAND bash ${merge_e2e}/merge_add_remove.sh $<TARGET_FILE:cfgmerge> ${PROJECT_SOURCE_DIR}/examples)
 set_tests_properties(cfgmerge_add_remove PROPERTIES TIMEOUT 300)
+# The write modes around a package of the newer simulators: outside one,
+# with --no-layout, refused for a manifest.json that is not JSON.
+add_test(NAME cfgmerge_package_flags
+  COMMAND bash ${merge_e2e}/merge_package_flags.sh $<TARGET_FILE:cfgmerge> ${PROJECT_SOURCE_DIR}/examples)
+set_tests_properties(cfgmerge_package_flags PROPERTIES TIMEOUT 300)
 # docs/cfgmerge.md shows the help this cfgmerge prints (scripts/update-cfgmerge-doc).
 add_test(NAME cfgmerge_help_doc
   COMMAND bash ${merge_e2e}/merge_help_doc.sh $<TARGET_FILE:cfgmerge> ${PROJECT_SOURCE_DIR}/docs/cfgmerge.md)
