@@ -18,6 +18,18 @@ if(WIN32 AND CMAKE_CROSSCOMPILING AND OSTERLIN_LIVERY_INSTALLER)
             ${OSTERLIN_LIVERY_INSTALLER} ${coastal_installer} ${PROJECT_SOURCE_DIR}/examples
             ${CMAKE_CURRENT_SOURCE_DIR}/e2e/coastal-package $<TARGET_FILE:hold_open>)
   set_tests_properties(installer_add_windows PROPERTIES TIMEOUT 600)
+
+  # The same for a package of the newer simulators (community-livery.nsi):
+  # a second livery from a folder of the tests' own, beside the sample one.
+  set(harbour_installer ${CMAKE_CURRENT_BINARY_DIR}/HV24-HarbourPilot-Setup.exe)
+  osterlin_livery_installer(${harbour_installer} SCRIPT community-livery.nsi
+    LIVERY "Harbour Pilot" PACKAGE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/e2e/community-harbour)
+  add_custom_target(test_community_installers ALL DEPENDS ${harbour_installer})
+  add_test(NAME installer_community_windows
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/installer_community_windows.sh
+            ${OSTERLIN_COMMUNITY_LIVERY_INSTALLER} ${harbour_installer} ${PROJECT_SOURCE_DIR}/examples
+            ${CMAKE_CURRENT_SOURCE_DIR}/e2e/community-harbour $<TARGET_FILE:hold_open>)
+  set_tests_properties(installer_community_windows PROPERTIES TIMEOUT 1200)
 endif()
 
 # The Inno Setup lines that docs/installers.md shows stand in the tested

@@ -88,3 +88,14 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
             ${PROJECT_SOURCE_DIR}/examples)
   set_tests_properties(cfgmerge_access PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
 endif()
+# --layout and the refresh of a package of the newer simulators (manifest.json
+# and layout.json); under Wine also with those files held open by another
+# program, and beside the Linux build, which must write the same text.
+set(_layout_e2e_args "")
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  set(_layout_e2e_args $<TARGET_FILE:hold_open> ${_native}/tools/cfgmerge)
+endif()
+add_test(NAME cfgmerge_layout
+  COMMAND bash ${merge_e2e}/merge_layout.sh $<TARGET_FILE:cfgmerge> ${PROJECT_SOURCE_DIR}/examples
+          ${_layout_e2e_args})
+set_tests_properties(cfgmerge_layout PROPERTIES TIMEOUT 600)

@@ -3,6 +3,13 @@
 ; the steps that fail an install or run cfgmerge.exe. Include it first:
 ;
 ;   !include common.nsh
+;
+; The folder the user picks is the aircraft's own, which holds its
+; aircraft.cfg; in a package of the newer simulators (a folder in their
+; Community folder with a manifest.json and a layout.json), define AIRCRAFT
+; first, the aircraft's folder within the package
+; (-DAIRCRAFT=SimObjects\Airplanes\NAME): the user then picks the package's
+; folder, and AIRCRAFT_DIR is the aircraft's.
 
 Unicode true
 !ifndef TARGET
@@ -28,8 +35,15 @@ RequestExecutionLevel user
 ; later; older systems keep theirs).
 ManifestAppendCustomString "/assembly/application/windowsSettings" \
   '<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">UTF-8</activeCodePage>'
-InstallDir "C:\Flight Sim\SimObjects\Airplanes\Halvard HV-24"
-DirText "Pick the folder of the Halvard HV-24 Skylark: the one that holds its aircraft.cfg."
+!ifdef AIRCRAFT
+  !define AIRCRAFT_DIR "$INSTDIR\${AIRCRAFT}"
+  InstallDir "C:\Flight Sim\Community\halvard-hv24-liveries"
+  DirText "Pick the package of the Halvard HV-24 Skylark's liveries in the Community folder: the one that holds its manifest.json and layout.json."
+!else
+  !define AIRCRAFT_DIR "$INSTDIR"
+  InstallDir "C:\Flight Sim\SimObjects\Airplanes\Halvard HV-24"
+  DirText "Pick the folder of the Halvard HV-24 Skylark: the one that holds its aircraft.cfg."
+!endif
 ShowInstDetails show
 ShowUninstDetails show
 
@@ -43,20 +57,45 @@ ShowUninstDetails show
   Abort
 !macroend
 
-; RequireAircraftFolder: fails the install unless $INSTDIR holds an
-; aircraft.cfg. Silent installs pass no folder page on the way in. Ahead of
-; SetOutPath, which would make a folder that is not there.
-!macro RequireAircraftFolder
-  ${IfNot} ${FileExists} "$INSTDIR\aircraft.cfg"
-    !insertmacro Fail "$INSTDIR holds no aircraft.cfg: pick the aircraft's own folder."
+; FolderFault: sets $R0 to what is wrong with $INSTDIR as the folder to
+; install into, or to "" when nothing is: AIRCRAFT_DIR must hold an
+; aircraft.cfg, and a package (AIRCRAFT) its manifest.json and layout.json,
+; without which cfgmerge.exe would keep no layout true there.
+!macro FolderFault
+  StrCpy $R0 ""
+  ${IfNot} ${FileExists} "${AIRCRAFT_DIR}\aircraft.cfg"
+    !ifdef AIRCRAFT
+      StrCpy $R0 "$INSTDIR holds no ${AIRCRAFT}\aircraft.cfg: pick the package's own folder."
+    !else
+      StrCpy $R0 "$INSTDIR holds no aircraft.cfg: pick the aircraft's own folder."
+    !endif
+  !ifdef AIRCRAFT
+  ${ElseIfNot} ${FileExists} "$INSTDIR\manifest.json"
+  ${OrIfNot} ${FileExists} "$INSTDIR\layout.json"
+    StrCpy $R0 "$INSTDIR holds no manifest.json and layout.json: pick the package's own folder."
+  !endif
   ${EndIf}
 !macroend
 
-; The install button stays disabled until the folder holds an aircraft.cfg.
+; RequireAircraftFolder: fails the install unless $INSTDIR is a folder to
+; install into (FolderFault). Silent installs pass no folder page on the way
+; in. Ahead of SetOutPath, which would make a folder that is not there.
+!macro RequireAircraftFolder
+  !insertmacro FolderFault
+  ${If} $R0 != ""
+    !insertmacro Fail "$R0"
+  ${EndIf}
+!macroend
+
+; The install button stays disabled until the folder is one to install into.
 Function .onVerifyInstDir
-  ${IfNot} ${FileExists} "$INSTDIR\aircraft.cfg"
+  Push $R0
+  !insertmacro FolderFault
+  ${If} $R0 != ""
+    Pop $R0
     Abort
   ${EndIf}
+  Pop $R0
 FunctionEnd
 
 ; Cfgmerge EXE ARGS: runs cfgmerge.exe without a console window and waits
@@ -70,6 +109,48 @@ FunctionEnd
   Pop $1
   ${If} $0 == "error"
     StrCpy $1 "${exe} could not be started."
+  ${EndIf}
+!macroend
+
+; CfgmergeAskedFirst EXE ARGS: Cfgmerge with ARGS and --dry-run first, and
+; with ARGS only when the dry run foresees no failure; $0 and $1 as
+; Cfgmerge sets them, $1 of a failed dry run cut to its line "cfgmerge:
+; would fail: ...". For a write in a package of the newer simulators:
+; cfgmerge.exe replaces aircraft.cfg first and the package's layout.json
+; and manifest.json after it, and when only those cannot be replaced (held
+; open by the simulator) it ends with 1 and aircraft.cfg already changed;
+; the dry run sees that coming and changes nothing. Uses $R0 to $R2.
+!macro CfgmergeAskedFirst exe args
+  !insertmacro Cfgmerge "${exe}" '--dry-run ${args}'
+  ${If} $0 == 0
+    !insertmacro Cfgmerge "${exe}" '${args}'
+  ${ElseIf} $0 != "error"
+    !insertmacro WouldFailLine
+  ${EndIf}
+!macroend
+
+; WouldFailLine: $1 cut to its line that begins "cfgmerge: would fail: ",
+; where it has one. Uses $R0 to $R2.
+!macro WouldFailLine
+  StrLen $R2 "cfgmerge: would fail: "
+  StrCpy $R0 0
+  ${Do}
+    StrCpy $R1 $1 $R2 $R0
+    ${IfThen} $R1 == "" ${|} ${Break} ${|}
+    ${IfThen} $R1 == "cfgmerge: would fail: " ${|} ${Break} ${|}
+    IntOp $R0 $R0 + 1
+  ${Loop}
+  ${If} $R1 != ""
+    StrCpy $1 $1 "" $R0
+    StrCpy $R0 0
+    ${Do}
+      StrCpy $R1 $1 1 $R0
+      ${IfThen} $R1 == "" ${|} ${Break} ${|}
+      ${IfThen} $R1 == "$\r" ${|} ${Break} ${|}
+      ${IfThen} $R1 == "$\n" ${|} ${Break} ${|}
+      IntOp $R0 $R0 + 1
+    ${Loop}
+    StrCpy $1 $1 $R0
   ${EndIf}
 !macroend
 

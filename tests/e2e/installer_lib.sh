@@ -20,17 +20,25 @@ expect_as_before() {
 # that it can remove itself: it has ended once every program of the prefix has.
 programs_ended() { ! wine_programs_running "$WINEPREFIX"; }
 
-# hold_aircraft_cfg: another program keeps aircraft.cfg open (until
-# release_aircraft_cfg), sharing reading and writing but not deleting, as a
-# running simulator holds it.
-hold_aircraft_cfg() {
+# hold_file WINDOWS-PATH: another program keeps the file open (until
+# release_held, which returns once it has let go), sharing reading and
+# writing but not deleting, as a running simulator holds its files.
+# hold_aircraft_cfg holds aircraft.cfg so.
+hold_file() {
   : >"$E2E_TMP/held"
-  exec {holder}> >(exec "$WINE" "$hold_open" "$AIRCRAFT_WIN\\aircraft.cfg" >"$E2E_TMP/held" 2>&1)
-  E2E_PIDS+=($!)
+  exec {holder}> >(exec "$WINE" "$hold_open" "$1" >"$E2E_TMP/held" 2>&1)
+  holder_pid=$!
+  E2E_PIDS+=("$holder_pid")
   held() { grep -q '^open' "$E2E_TMP/held"; }
-  wait_for 120 held || fail "aircraft.cfg could not be held open: $(cat "$E2E_TMP/held")"
+  wait_for 120 held || fail "$1 could not be held open: $(cat "$E2E_TMP/held")"
 }
-release_aircraft_cfg() { exec {holder}>&-; }
+release_held() {
+  exec {holder}>&-
+  holder_ended() { ! process_alive "$holder_pid"; }
+  wait_for 120 holder_ended || fail "the program holding a file did not end: $(wine_server_state "$WINEPREFIX")"
+}
+hold_aircraft_cfg() { hold_file "$AIRCRAFT_WIN\\aircraft.cfg"; }
+release_aircraft_cfg() { release_held; }
 
 # press KEY WINDOW-NAME-REGEX: waits for the window, then presses KEY in it.
 press() {
