@@ -438,12 +438,12 @@ class PackageStep {
  public:
   PackageStep(files::FileOps& ops, const Options& options) : ops_(ops), options_(options) {}
 
-  // Finds the package of `files`'s folder, if any, and refuses one whose
-  // manifest.json is not JSON: false, once reported.
+  // Finds the package of `files`'s folder, if any, and refuses one that
+  // could not be refreshed (package::CheckRefreshable): false, once reported.
   bool Find(const merge::ConfigFileSet& files) {
     if (options_.noLayout) return true;
     Status status = package::FindPackage(ops_, merge::FolderOfSet(files), true, &root_);
-    if (status.Ok() && !root_.empty()) status = package::CheckManifest(ops_, root_);
+    if (status.Ok() && !root_.empty()) status = package::CheckRefreshable(ops_, root_);
     if (!status.Ok()) Report((options_.dryRun ? "would fail: " : "") + status.Message());
     return status.Ok();
   }

@@ -354,13 +354,20 @@ Status FindPackage(files::FileOps& ops, const std::string& folder, bool withLayo
   return Status();
 }
 
-Status CheckManifest(files::FileOps& ops, const std::string& root) {
+Status CheckRefreshable(files::FileOps& ops, const std::string& root) {
   const std::string path = PathIn(ops, root, kManifest);
   std::string text;
-  const Status read = ReadFile(ops, path, &text);
-  if (!read.Ok()) return read;
+  Status status = ReadFile(ops, path, &text);
+  if (!status.Ok()) return status;
   Manifest manifest;
-  return manifest.Parse(path, text);
+  status = manifest.Parse(path, text);
+  if (!status.Ok()) return status;
+  const std::string layout = PathIn(ops, root, kLayout);
+  status = files::CheckReplacement(
+      ops, Replacement::Plan{layout, layout + ".tmp", "", files::kDefaultMode}, false);
+  if (!status.Ok() || !manifest.HasTotal()) return status;
+  return files::CheckReplacement(
+      ops, Replacement::Plan{path, path + ".tmp", "", files::kDefaultMode}, true);
 }
 
 RefreshReport RefreshPackage(files::FileOps& ops, const std::string& root,

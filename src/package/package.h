@@ -12,6 +12,7 @@
 
 #include "base/status.h"
 #include "files/file_ops.h"
+#include "files/safe_files.h"
 #include "package/layout.h"
 
 namespace package {
@@ -25,9 +26,13 @@ Status FindPackage(files::FileOps& ops, const std::string& folder, bool withLayo
 // The path of `name` in the folder `folder`.
 std::string PathIn(files::FileOps& ops, const std::string& folder, const std::string& name);
 
-// Whether the package's manifest.json can be read as JSON: what a write
-// checks before it changes anything.
-Status CheckManifest(files::FileOps& ops, const std::string& root);
+// What a write checks before it changes anything, so that a refresh that
+// would fail stops the run while aircraft.cfg is as it was: that the
+// package's manifest.json can be read as JSON, and that layout.json (and
+// manifest.json, when it has a total to keep) could be replaced. Only
+// another program taking hold of one of them in the meantime can still fail
+// the refresh.
+Status CheckRefreshable(files::FileOps& ops, const std::string& root);
 
 struct RefreshOptions {
   // Find what would change and whether the files could be replaced, but
@@ -35,7 +40,7 @@ struct RefreshOptions {
   bool dryRun = false;
   // Also say what changes (with dryRun it is said anyway).
   bool listChanges = false;
-  int lockWaitMs = 10000;
+  int lockWaitMs = files::kLockWaitMs;
   // With dryRun: the files (full paths) that the run would write, which
   // the layout would then list anew.
   std::vector<std::string> rewritten;

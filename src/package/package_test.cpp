@@ -129,7 +129,21 @@ TEST(RefreshPackage, RefusesAManifestThatIsNotJsonChangingNothing) {
             0u)
       << report.status.Message();
   EXPECT_EQ(ops.Get(kLayoutPath), "{\"content\": []}");
-  EXPECT_EQ(CheckManifest(ops, kRoot).Message(), report.status.Message());
+  EXPECT_EQ(CheckRefreshable(ops, kRoot).Message(), report.status.Message());
+}
+
+// A write asks first, so that a layout.json (or a manifest.json with a total)
+// that another program holds stops the run before aircraft.cfg changes.
+TEST(CheckRefreshable, RefusesAPackageFileThatCouldNotBeReplaced) {
+  MemoryFileOps memory;
+  PutPackage(memory);
+  files::FaultFileOps ops(memory);
+  EXPECT_TRUE(CheckRefreshable(ops, kRoot).Ok());
+  ops.AnswerEvery("CheckWritable", Status::Busy("held by another program"));
+  const Status refused = CheckRefreshable(ops, kRoot);
+  EXPECT_TRUE(refused.Busy()) << refused.Message();
+  EXPECT_NE(refused.Message().find("held by another program"), std::string::npos)
+      << refused.Message();
 }
 
 TEST(RefreshPackage, DryRunSaysWhatWouldChangeAndChangesNothing) {
