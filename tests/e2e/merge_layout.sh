@@ -16,8 +16,8 @@
 # - refusals, with exit status 1 and both files as they were: no
 #   manifest.json, one that is not JSON, a linked folder that loops, a
 #   layout.json that is a folder, and under Wine a layout.json or
-#   manifest.json held open by another program (--add then leaves the
-#   livery in aircraft.cfg, and --layout puts the package right later);
+#   manifest.json held open by another program (--add then changes nothing,
+#   and goes in once the file is let go);
 # - a package deeper than 260 characters, and one named in Cyrillic and
 #   Japanese; under Wine, the Linux build's text for one tree is the
 #   Windows build's.
@@ -412,19 +412,22 @@ if $windows; then
     refusal_package
     hold "$pkg/$file"
     refused "--layout, $file held" "*$file*" --layout "$(native_path "$pkg")"
-    # A refresh that fails once aircraft.cfg is in place fails the run:
-    # aircraft.cfg holds the livery, the package's files are as they were,
-    # and --layout makes the package true once the file is let go.
+    # A write asks first whether the refresh could be made: with the file
+    # held it fails the run before aircraft.cfg changes, and the package's
+    # files are as they were; once the file is let go the add goes in, and
+    # its refresh makes the package true.
     keep "$pkg"
+    cp "$pkg/$AIRCRAFT/aircraft.cfg" "$E2E_TMP/before-held.cfg"
     run_in "$E2E_TMP" --add livery.cfg "$(native_path "$pkg/$AIRCRAFT")"
     expect_status 1 "--add, $file held"
     [[ $err == *"$(native_path "$pkg/$file")"* ]] || fail "--add, $file held: stderr '$err'"
     as_kept "--add, $file held" "$pkg"
-    cmp -s "$E2E_TMP/added.cfg" "$pkg/$AIRCRAFT/aircraft.cfg" || fail "--add, $file held: aircraft.cfg lacks the livery"
+    cmp -s "$E2E_TMP/before-held.cfg" "$pkg/$AIRCRAFT/aircraft.cfg" || fail "--add, $file held: aircraft.cfg changed"
     release
-    layout "$pkg"
-    quiet "--layout once $file is let go"
-    expect_true_package "--layout once $file is let go" "$pkg"
+    run_in "$E2E_TMP" --add livery.cfg "$(native_path "$pkg/$AIRCRAFT")"
+    quiet "--add once $file is let go"
+    cmp -s "$E2E_TMP/added.cfg" "$pkg/$AIRCRAFT/aircraft.cfg" || fail "--add once $file is let go: aircraft.cfg lacks the livery"
+    expect_true_package "--add once $file is let go" "$pkg"
   done
 
   # The Linux build writes for one tree what the Windows build writes: on
