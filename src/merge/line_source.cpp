@@ -127,6 +127,7 @@ bool LineSource::PassOver(Lines which) {
       textBefore_ = true;
       lastTextEnd_ = OffsetAt(data + lf) + 1;
     }
+    lastEmpty_ = length == 0;
     const bool cr = length > 0 && data[lf - 1] == '\r';
     lastBreak_ = OffsetAt(data + lf) - (cr ? 1 : 0);
     if (length > 0) lastTextBreak_ = lastBreak_;
@@ -157,6 +158,7 @@ bool LineSource::TakeLine(SourceLine* line) {
   line->lastTextEnd = lastTextEnd_;
   line->lastTextBreak = lastTextBreak_;
   line->lastBreak = number_ == 1 ? line->begin : lastBreak_;
+  line->emptyBefore = number_ > 1 && lastEmpty_;
   text_.clear();
   crs_.clear();
   uint64_t piecePos = number_ == 1 ? textStart_ : 0;  // text bytes since the line began
@@ -169,7 +171,7 @@ bool LineSource::TakeLine(SourceLine* line) {
   size_t matchKept = 0;
   for (;;) {
     if (end_ == begin_ && (!Fill(1) || end_ == begin_)) {
-      EndLine(line, textEnd_, lastCr, false);
+      EndLine(line, textEnd_, lastCr, false, piecePos == 0);
       return true;
     }
     const char* p = buffer_.data() + begin_;
@@ -239,14 +241,15 @@ bool LineSource::TakeLine(SourceLine* line) {
     begin_ = static_cast<size_t>(chunkEnd - buffer_.data());
     if (lf != nullptr) {
       ++begin_;
-      EndLine(line, OffsetAt(lf), lastCr, true);
+      EndLine(line, OffsetAt(lf), lastCr, true, piecePos == 0);
       return true;
     }
   }
 }
 
 // The line's end: at `lfAt`, the offset of its LF, or of the text's end.
-void LineSource::EndLine(SourceLine* line, uint64_t lfAt, bool crBeforeLf, bool hasLf) {
+void LineSource::EndLine(SourceLine* line, uint64_t lfAt, bool crBeforeLf, bool hasLf,
+                         bool empty) {
   line->breakBegin = lfAt - (hasLf && crBeforeLf ? 1 : 0);
   line->end = hasLf ? lfAt + 1 : lfAt;
   line->blank = text_.empty();
@@ -263,6 +266,7 @@ void LineSource::EndLine(SourceLine* line, uint64_t lfAt, bool crBeforeLf, bool 
     lastTextBreak_ = line->breakBegin;
   }
   lastBreak_ = line->breakBegin;
+  lastEmpty_ = empty;
   if (hasLf && firstBreak_.empty()) firstBreak_ = crBeforeLf ? "\r\n" : "\n";
   endsInBreak_ = hasLf;
   endsInCr_ = !hasLf && crBeforeLf;
