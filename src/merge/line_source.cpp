@@ -92,18 +92,24 @@ bool LineSource::Next(Lines which, SourceLine* line) {
 bool LineSource::PassOver(Lines which) {
   const char* const data = buffer_.data();
   size_t at = begin_;
-  size_t scan = begin_;
+  size_t group = begin_;  // the group whose LFs `mask` holds, those not yet taken
+  GroupMask mask = 0;
+  bool inGroup = false;
   for (;;) {
     size_t lf = 0;
-    if (scan + kScanGroup <= end_) {
-      const GroupMask mask = LfMask(data + scan);
-      if (mask == 0) {
-        scan += kScanGroup;
+    if (inGroup && mask != 0) {
+      lf = group + LowestBit(mask);
+      mask &= mask - 1;
+    } else {
+      const size_t next = inGroup ? group + kScanGroup : at;
+      if (next + kScanGroup <= end_) {
+        group = next;
+        mask = LfMask(data + group);
+        inGroup = true;
         continue;
       }
-      lf = scan + LowestBit(mask);
-    } else {
-      const void* found = std::memchr(data + scan, '\n', end_ - scan);
+      inGroup = false;
+      const void* found = std::memchr(data + next, '\n', end_ - next);
       if (found == nullptr) break;
       lf = static_cast<size_t>(static_cast<const char*>(found) - data);
     }
@@ -132,7 +138,7 @@ bool LineSource::PassOver(Lines which) {
     lastBreak_ = OffsetAt(data + lf) - (cr ? 1 : 0);
     if (length > 0) lastTextBreak_ = lastBreak_;
     ++number_;
-    at = scan = lf + 1;
+    at = lf + 1;
   }
   begin_ = at;
   return false;
