@@ -206,7 +206,8 @@ const LiveryRefs& LiveryMerge::Result() {
 
 std::vector<Finding> LiveryMerge::ResultFindings(files::FileOps& ops) {
   Finish();
-  std::vector<Finding> unchecked = NotChecked(Source::kAircraft, aircraft_.FirstMoreLine(), head_.more);
+  std::vector<Finding> unchecked =
+      NotChecked(Source::kAircraft, aircraft_.FirstMoreLine(), head_.more);
   for (Finding& core : NotChecked(Source::kCore, core_.FirstMoreLine(), core_.MoreLiveries())) {
     unchecked.push_back(std::move(core));
   }

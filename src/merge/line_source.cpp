@@ -254,8 +254,7 @@ bool LineSource::TakeLine(SourceLine* line) {
 }
 
 // The line's end: at `lfAt`, the offset of its LF, or of the text's end.
-void LineSource::EndLine(SourceLine* line, uint64_t lfAt, bool crBeforeLf, bool hasLf,
-                         bool empty) {
+void LineSource::EndLine(SourceLine* line, uint64_t lfAt, bool crBeforeLf, bool hasLf, bool empty) {
   line->breakBegin = lfAt - (hasLf && crBeforeLf ? 1 : 0);
   line->end = hasLf ? lfAt + 1 : lfAt;
   line->blank = text_.empty();

@@ -59,7 +59,8 @@ Model Read(const std::string& file) {
                    textBefore,
                    lastTextEnd,
                    lastTextBreak,
-                   number == 1 ? at : lastBreak, number > 1 && lastEmpty};
+                   number == 1 ? at : lastBreak,
+                   number > 1 && lastEmpty};
     line.breakBegin = hasLf && stop > at && file[stop - 1] == '\r' ? stop - 1 : stop;
     line.end = hasLf ? stop + 1 : stop;
     line.textBegin = line.breakBegin;
@@ -77,7 +78,8 @@ Model Read(const std::string& file) {
       lastTextBreak = line.breakBegin;
     }
     lastBreak = line.breakBegin;
-    lastEmpty = model::Input(file.substr(at, stop - at)).empty() && !(number == 1 && model.textStart == 3);
+    lastEmpty =
+        model::Input(file.substr(at, stop - at)).empty() && !(number == 1 && model.textStart == 3);
     if (hasLf && model.firstBreak.empty())
       model.firstBreak = stop > at && file[stop - 1] == '\r' ? "\r\n" : "\n";
     model.endsInBreak = hasLf;
