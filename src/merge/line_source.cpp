@@ -166,6 +166,7 @@ bool LineSource::TakeLine(SourceLine* line) {
   line->emptyBefore = number_ > 1 && lastEmpty_;
   text_.clear();
   crs_.clear();
+  if (TakeShortLine(line)) return true;
   Taking taking;
   taking.piecePos = number_ == 1 ? textStart_ : 0;
   for (;;) {
@@ -188,6 +189,30 @@ bool LineSource::TakeLine(SourceLine* line) {
       return true;
     }
   }
+}
+
+// A line whole in the window, shorter than a piece and without a CR but
+// for that of a CR LF, in one go: its bytes are its text, and the stop test
+// has one piece to look at. False, having taken nothing, for any other.
+bool LineSource::TakeShortLine(SourceLine* line) {
+  const char* const start = buffer_.data() + begin_;
+  const size_t span = std::min(end_ - begin_, kPieceLimit);
+  const auto* lf = static_cast<const char*>(std::memchr(start, '\n', span));
+  if (lf == nullptr || number_ == 1) return false;
+  const bool cr = lf > start && lf[-1] == '\r';
+  const char* const textEnd = lf - (cr ? 1 : 0);
+  if (std::memchr(start, '\r', static_cast<size_t>(textEnd - start)) != nullptr) return false;
+  const char* const text =
+      std::find_if_not(start, textEnd, [](char byte) { return byte == ' ' || byte == '\t'; });
+  text_.assign(text, std::min(static_cast<size_t>(textEnd - text), kLineKept));
+  line->textBegin = OffsetAt(text);
+  if (!stopped_ && EndsHead(start, static_cast<size_t>(textEnd - start))) {
+    line->stop = true;
+    line->stopAt = line->begin;
+  }
+  begin_ = static_cast<size_t>(lf + 1 - buffer_.data());
+  EndLine(line, OffsetAt(lf), cr, true, textEnd == start);
+  return true;
 }
 
 // Where the line under way needs no look, past what it keeps: to its end
