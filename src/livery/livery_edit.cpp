@@ -13,8 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include "files/safe_files.h"
 #include "livery/cfg_text.h"
+#include "livery/edit_transaction.h"
 #include "livery/livery_reader.h"
 #include "merge/stop_rule.h"
 #include "merge/text_stream.h"
@@ -256,201 +256,9 @@ Place LayoutScan::PlaceOf(std::string_view raw) const {
   return place;
 }
 
-// Tells whether the second read of a file found the bytes of the first:
-// a fingerprint of all of them, eight at a time, the same however the reads
-// cut them.
-class ContentFingerprint {
- public:
-  void Add(const char* data, size_t size) {
-    if (held_ > 0) {
-      const size_t taken = std::min(kWord - held_, size);
-      std::memcpy(carry_ + held_, data, taken);
-      held_ += taken;
-      data += taken;
-      size -= taken;
-      if (held_ < kWord) return;
-      Mix(carry_);
-      held_ = 0;
-    }
-    for (; size >= kWord; data += kWord, size -= kWord) Mix(data);
-    std::memcpy(carry_, data, size);
-    held_ = size;
-  }
-  uint64_t Value() const { return Fingerprint(std::string_view(carry_, held_), hash_); }
-
- private:
-  static constexpr size_t kWord = 8;
-  void Mix(const char* word) {
-    uint64_t value = 0;
-    std::memcpy(&value, word, kWord);
-    hash_ = (hash_ ^ value) * 0x100000001B3ULL;
-  }
-
-  uint64_t hash_ = kFingerprintStart;
-  char carry_[kWord] = {};
-  size_t held_ = 0;
-};
-
 std::string At(const std::string& path, uint64_t line) { return path + ":" + std::to_string(line); }
 
 std::string Quoted(const Livery& livery) { return "\"" + livery.title + "\""; }
-
-// Reads all of `path`, as it is, into `scan`, and fingerprints its bytes;
-// with `whole`, keeps them too, up to `most` bytes.
-Status ScanLayout(files::FileOps& ops, const std::string& path, LayoutScan& scan,
-                  uint64_t* fingerprint, std::string* whole = nullptr, size_t most = 0) {
-  std::unique_ptr<files::File> file;
-  const Status opened = ops.OpenForReading(path, &file);
-  if (!opened.Ok()) return Status::IOError(path, "could not be opened", opened);
-  std::vector<char> block(kBlockSize);
-  size_t held = 0;
-  bool started = false;
-  ContentFingerprint content;
-  for (;;) {
-    size_t count = 0;
-    const Status read = file->Read(block.data() + held, block.size() - held, &count);
-    if (!read.Ok()) return Status::IOError(path, "could not be read", read);
-    held += count;
-    // The first bytes go to the scan together, a byte order mark whole.
-    if (count > 0 && !started && held < kByteOrderMarkLength) continue;
-    if (held > 0) {
-      scan.Write(block.data(), held);
-      content.Add(block.data(), held);
-      if (whole != nullptr) whole->append(block.data(), std::min(held, most + 1 - whole->size()));
-      if (whole != nullptr && whole->size() > most) {
-        return Status::InvalidArgument(
-            path, "is larger than a livery file can be (" + std::to_string(most / 1024) + " KiB)");
-      }
-      started = true;
-      held = 0;
-    }
-    if (count == 0) break;
-  }
-  scan.Close();
-  *fingerprint = content.Value();
-  const Status closed = file->Close();
-  return closed.Ok() ? Status() : Status::IOError(path, "could not be closed", closed);
-}
-
-// Bytes [from, to) of the old text give way to `text`.
-struct Splice {
-  uint64_t from = 0;
-  uint64_t to = 0;
-  std::string text;
-  // Offsets in `text` whose lines in the new text are wanted, and those lines.
-  std::vector<size_t> marks;
-  std::vector<uint64_t> markLines;
-  bool same = true;  // the old bytes were `text` already
-};
-
-// Writes the new text in large blocks, counting its lines; with no file,
-// only counts.
-class SpliceWriter {
- public:
-  explicit SpliceWriter(files::File* out) : out_(out) {}
-
-  void Write(const char* data, size_t size) {
-    if (counting_) lines_ += static_cast<uint64_t>(std::count(data, data + size, '\n'));
-    if (out_ == nullptr || !status_.Ok()) return;
-    buffer_.append(data, size);
-    if (buffer_.size() >= kBlockSize) Flush();
-  }
-  Status Flush() {
-    if (out_ != nullptr && status_.Ok() && !buffer_.empty())
-      status_ = out_->Write(buffer_.data(), buffer_.size());
-    buffer_.clear();
-    return status_;
-  }
-  // The lines begun so far: the number of the line under way.
-  uint64_t Line() const { return lines_ + 1; }
-  // No more lines are asked for.
-  void StopCounting() { counting_ = false; }
-
- private:
-  files::File* out_;
-  std::string buffer_;
-  uint64_t lines_ = 0;
-  bool counting_ = true;
-  Status status_;
-};
-
-// The splices of a change, in the order of their places.
-using Splices = std::vector<Splice*>;
-
-// Copies the old text to the new one through the splices (in order, apart),
-// and finds whether each one's old bytes were its text already.
-class SplicedCopy {
- public:
-  SplicedCopy(const Splices& splices, SpliceWriter& out) : splices_(splices), out_(out) {
-    for (size_t i = 0; i < splices.size(); ++i) {
-      if (!splices[i]->marks.empty()) lastMarked_ = i + 1;
-    }
-    if (lastMarked_ == 0) out_.StopCounting();
-  }
-
-  void Take(const char* data, size_t size) {
-    const char* const end = data + size;
-    while (data < end) {
-      Splice* splice = next_ < splices_.size() ? splices_[next_] : nullptr;
-      if (splice != nullptr && offset_ == splice->from && !inSplice_) Begin(*splice);
-      if (inSplice_ && offset_ == splice->to) {
-        End(*splice);
-        continue;
-      }
-      const uint64_t limit = inSplice_ ? splice->to : splice != nullptr ? splice->from : UINT64_MAX;
-      const size_t count = static_cast<size_t>(std::min<uint64_t>(end - data, limit - offset_));
-      if (inSplice_) {
-        Compare(*splice, data, count);
-      } else {
-        out_.Write(data, count);
-      }
-      data += count;
-      offset_ += count;
-    }
-  }
-  // The old text has ended: what is left to splice in comes at its end.
-  void Finish() {
-    while (next_ < splices_.size()) {
-      Splice& splice = *splices_[next_];
-      if (!inSplice_) Begin(splice);
-      if (splice.to != offset_) splice.same = false;
-      End(splice);
-    }
-  }
-
- private:
-  void Begin(Splice& splice) {
-    splice.markLines.clear();
-    for (const size_t mark : splice.marks) {
-      const auto before = splice.text.begin() + static_cast<std::ptrdiff_t>(mark);
-      splice.markLines.push_back(
-          out_.Line() + static_cast<uint64_t>(std::count(splice.text.begin(), before, '\n')));
-    }
-    // Lines are counted only as far as they are asked for.
-    if (next_ + 1 == lastMarked_) out_.StopCounting();
-    out_.Write(splice.text.data(), splice.text.size());
-    inSplice_ = true;
-    compared_ = 0;
-  }
-  void Compare(Splice& splice, const char* data, size_t count) {
-    splice.same = splice.same && compared_ + count <= splice.text.size() &&
-                  std::memcmp(splice.text.data() + compared_, data, count) == 0;
-    compared_ += count;
-  }
-  void End(Splice& splice) {
-    splice.same = splice.same && compared_ == splice.text.size();
-    inSplice_ = false;
-    ++next_;
-  }
-
-  const Splices& splices_;
-  SpliceWriter& out_;
-  size_t next_ = 0;
-  size_t lastMarked_ = 0;  // one past the last splice with marks
-  uint64_t offset_ = 0;
-  bool inSplice_ = false;
-  size_t compared_ = 0;
-};
 
 // A section's bytes as aircraft.cfg is to hold them: its lines with the
 // file's line ends (the last one only with `lastBreak`). The CRs that the
@@ -475,12 +283,6 @@ std::string WithLineBreaks(std::string_view bytes, const std::string& lineBreak,
   return text;
 }
 
-// aircraft.cfg as the first read found it.
-struct Aircraft {
-  LayoutScan scan;
-  uint64_t fingerprint = 0;
-};
-
 // A section of the livery file: its bytes around its number.
 struct Section {
   const Livery* livery = nullptr;
@@ -499,9 +301,9 @@ struct Section {
 std::string TitleKey(std::string_view titleText) { return FoldCase(TrimBlanks(titleText)); }
 
 // The liveries of aircraft.cfg with the title `key`.
-std::vector<size_t> WithTitle(const Aircraft& aircraft, const std::string& key) {
+std::vector<size_t> WithTitle(const LayoutScan& scan, const std::string& key) {
   std::vector<size_t> found;
-  const std::vector<Livery>& liveries = aircraft.scan.Liveries();
+  const std::vector<Livery>& liveries = scan.Liveries();
   for (size_t i = 0; i < liveries.size(); ++i) {
     if (liveries[i].hasTitle && TitleKey(liveries[i].titleText) == key) found.push_back(i);
   }
@@ -509,14 +311,14 @@ std::vector<size_t> WithTitle(const Aircraft& aircraft, const std::string& key) 
 }
 
 // Why one title cannot pick one livery: none has it, or several do.
-Status NotOneWithTitle(const ConfigFileSet& files, const Aircraft& aircraft,
+Status NotOneWithTitle(const ConfigFileSet& files, const LayoutScan& scan,
                        const std::vector<size_t>& found, const std::string& title) {
   if (found.empty())
     return Status::InvalidArgument(files.AircraftCfgPath,
                                    "holds no livery titled \"" + title + "\"");
   std::string lines;
   for (const size_t i : found) {
-    lines += (lines.empty() ? "" : ", ") + std::to_string(aircraft.scan.Liveries()[i].line);
+    lines += (lines.empty() ? "" : ", ") + std::to_string(scan.Liveries()[i].line);
   }
   return Status::InvalidArgument(files.AircraftCfgPath,
                                  "holds " + std::to_string(found.size()) + " liveries titled \"" +
@@ -537,14 +339,14 @@ uint64_t FirstFree(const std::set<uint64_t>& numbers) {
 struct SpliceMark {
   static constexpr size_t kNone = SIZE_MAX;
   size_t splice = kNone;
-  size_t mark = 0;
+  size_t offset = 0;  // in the splice's text
 };
 
 // A change worked out: the splices that make it, and what it does to which
 // livery; the line of what is added or replaced is found as the text is
 // copied.
 struct Plan {
-  std::vector<Splice> splices;
+  std::vector<files::Splice> splices;
   std::vector<LiveryChange> changes;
   std::vector<SpliceMark> marks;  // one for each change
 
@@ -554,134 +356,33 @@ struct Plan {
   }
 };
 
-class Editor {
- public:
-  Editor(const ConfigFileSet& files, files::FileOps& ops, const EditOptions& options)
-      : files_(files), ops_(ops), options_(options) {}
-
-  // The lock (none in a dry run) and the first read of aircraft.cfg.
-  Status Start() {
-    if (!options_.dryRun) {
-      const MergeOutcome locked = LockAircraft(files_, ops_, options_.lockWaitMs, &lock_);
-      unlocked_ = locked.unlocked;
-      if (!locked.Rebuilt()) return locked.status;
+// The report of a change planned: made, or with a dry run looked into.
+EditReport Finish(EditTransaction& edit, Plan plan) {
+  EditReport report;
+  report.outcome = edit.Finish(plan.splices, &report.written);
+  for (size_t i = 0; i < plan.changes.size(); ++i) {
+    LiveryChange& change = plan.changes[i];
+    const SpliceMark& mark = plan.marks[i];
+    if (mark.splice == SpliceMark::kNone) continue;
+    const files::Splice& splice = plan.splices[mark.splice];
+    const auto before = splice.text.begin() + static_cast<std::ptrdiff_t>(mark.offset);
+    change.line =
+        splice.line + static_cast<uint64_t>(std::count(splice.text.begin(), before, '\n'));
+    if (change.kind == LiveryChange::Kind::kReplaced && splice.same) {
+      change.kind = LiveryChange::Kind::kAlreadyThere;
     }
-    const Status read =
-        ScanLayout(ops_, files_.AircraftCfgPath, aircraft_.scan, &aircraft_.fingerprint);
-    if (read.Ok() && aircraft_.scan.Reader().MoreLiveries() > 0) {
-      return Status::InvalidArgument(files_.AircraftCfgPath,
-                                     "holds more livery sections than --add and --remove read (" +
-                                         std::to_string(kMostLiveries) + ")");
-    }
-    return read;
   }
+  report.changes = std::move(plan.changes);
+  return report;
+}
 
-  const Aircraft& aircraft() const { return aircraft_; }
-
-  // The report of a change that cannot be made: nothing was written.
-  EditReport Fail(Status status) {
-    report_.outcome.status = std::move(status);
-    report_.outcome.unlocked = unlocked_;
-    return std::move(report_);
-  }
-
-  // Makes the change the plan says, or with dryRun finds what it would meet.
-  EditReport Finish(Plan plan) {
-    Splices sorted;
-    for (Splice& splice : plan.splices) sorted.push_back(&splice);
-    std::sort(sorted.begin(), sorted.end(),
-              [](const Splice* a, const Splice* b) { return a->from < b->from; });
-    report_.outcome = Write(sorted);
-    for (size_t i = 0; i < plan.changes.size(); ++i) {
-      LiveryChange& change = plan.changes[i];
-      const SpliceMark& mark = plan.marks[i];
-      if (mark.splice == SpliceMark::kNone) continue;
-      const Splice& splice = plan.splices[mark.splice];
-      if (mark.mark < splice.markLines.size()) change.line = splice.markLines[mark.mark];
-      if (change.kind == LiveryChange::Kind::kReplaced && splice.same) {
-        change.kind = LiveryChange::Kind::kAlreadyThere;
-      }
-    }
-    report_.changes = std::move(plan.changes);
-    report_.outcome.unlocked = unlocked_;
-    return std::move(report_);
-  }
-
- private:
-  files::Replacement::Plan TempPlan() const {
-    return files::Replacement::Plan{files_.AircraftCfgPath, files_.AircraftCfgPath + ".tmp", "",
-                                    files::kDefaultMode};
-  }
-
-  // The second read of aircraft.cfg, through the splices into `out` (none:
-  // only to compare), which must find the bytes the first one did.
-  Status Copy(const Splices& splices, files::File* out) {
-    const std::string& path = files_.AircraftCfgPath;
-    std::unique_ptr<files::File> in;
-    const Status opened = ops_.OpenForReading(path, &in);
-    if (!opened.Ok()) return Status::IOError(path, "could not be opened", opened);
-    SpliceWriter writer(out);
-    SplicedCopy copy(splices, writer);
-    std::vector<char> block(kBlockSize);
-    ContentFingerprint content;
-    for (;;) {
-      size_t count = 0;
-      const Status read = in->Read(block.data(), block.size(), &count);
-      if (!read.Ok()) return Status::IOError(path, "could not be read", read);
-      if (count == 0) break;
-      content.Add(block.data(), count);
-      copy.Take(block.data(), count);
-    }
-    copy.Finish();
-    const Status closed = in->Close();
-    if (!closed.Ok()) return Status::IOError(path, "could not be closed", closed);
-    if (content.Value() != aircraft_.fingerprint) {
-      return Status::IOError(path, "was changed by another program while it was read; try again");
-    }
-    const Status written = writer.Flush();
-    const std::string temp = out != nullptr && temp_ ? temp_->TempPath() : path;
-    return written.Ok() ? Status() : Status::IOError(temp, "could not be written", written);
-  }
-
-  static bool AllSame(const Splices& splices) {
-    return std::all_of(splices.begin(), splices.end(), [](const Splice* s) { return s->same; });
-  }
-
-  // A change that may turn out to be none (every splice puts in as many
-  // bytes as it takes out) is compared first, so that a file that needs no
-  // change is not written at all; so is a dry run's.
-  MergeOutcome Write(const Splices& splices) {
-    const bool mayBeNone = std::all_of(splices.begin(), splices.end(), [](const Splice* s) {
-      return s->text.size() == s->to - s->from;
-    });
-    if (options_.dryRun || mayBeNone) {
-      const Status compared = Copy(splices, nullptr);
-      if (!compared.Ok() || AllSame(splices)) return MergeOutcome(compared);
-      report_.written = true;
-      if (options_.dryRun) return MergeOutcome(files::CheckReplacement(ops_, TempPlan(), true));
-      for (Splice* splice : splices) splice->same = true;
-    }
-    MergeOutcome outcome(files::Replacement::Begin(ops_, TempPlan(), &temp_));
-    if (!outcome.Rebuilt()) return outcome;
-    outcome.status = Copy(splices, &temp_->Out());
-    if (outcome.Rebuilt()) outcome.status = temp_->Commit(true);
-    report_.written = outcome.Rebuilt();
-    if (outcome.Rebuilt()) return outcome;
-    const Status removed = temp_->Abandon();
-    if (!removed.Ok()) outcome.leftover = temp_->TempPath() + " (" + removed.Message() + ")";
-    return outcome;
-  }
-
-  const ConfigFileSet& files_;
-  files::FileOps& ops_;
-  EditOptions options_;
-  // Declared before the temp, so that the temp goes before the lock does.
-  std::unique_ptr<files::FileLock> lock_;
-  std::unique_ptr<files::Replacement> temp_;
-  Aircraft aircraft_;
-  EditReport report_;
-  std::string unlocked_;
-};
+// The report of a change that cannot be made: nothing was written.
+EditReport Refused(const EditTransaction& edit, Status status) {
+  EditReport report;
+  report.outcome.status = std::move(status);
+  report.outcome.unlocked = edit.Unlocked();
+  return report;
+}
 
 // The livery file, read whole and checked: every section a livery's, each
 // with a title of its own.
@@ -693,10 +394,20 @@ struct LiveryFile {
 
 Status ReadLiveryFile(files::FileOps& ops, const std::string& path, LiveryFile* file) {
   uint64_t fingerprint = 0;
-  const Status read =
-      ScanLayout(ops, path, file->scan, &fingerprint, &file->bytes, kMostLiveryFileBytes);
+  const Status read = ReadBlocks(
+      ops, path,
+      [&](std::string_view block) {
+        file->scan.Write(block.data(), block.size());
+        file->bytes.append(block.substr(0, kMostLiveryFileBytes + 1 - file->bytes.size()));
+        if (file->bytes.size() <= kMostLiveryFileBytes) return Status();
+        return Status::InvalidArgument(path, "is larger than a livery file can be (" +
+                                                 std::to_string(kMostLiveryFileBytes / 1024) +
+                                                 " KiB)");
+      },
+      &fingerprint);
   if (!read.Ok()) return read;
-  const LayoutScan& scan = file->scan;
+  LayoutScan& scan = file->scan;
+  scan.Close();
   if (scan.OtherSection().seen) {
     return Status::InvalidArgument(At(path, scan.OtherSection().number),
                                    scan.OtherSection().name +
@@ -776,11 +487,11 @@ Insertion InsertionOf(const LayoutScan& scan) {
 // before it: after a line that is not blank, each gets the blank line ahead
 // of it (and the line end the text's last line lacked); at the text's start
 // each gets it after, but for the last when nothing follows.
-Splice AddingSplice(const std::vector<std::string>& sections, const Insertion& insertion,
-                    const LayoutScan& scan, std::vector<size_t>* starts) {
+files::Splice AddingSplice(const std::vector<std::string>& sections, const Insertion& insertion,
+                           const LayoutScan& scan, std::vector<size_t>* starts) {
   const std::string& lineBreak = scan.LineBreak();
   const std::string blank = insertion.blankLine ? lineBreak : "";
-  Splice splice;
+  files::Splice splice;
   splice.from = splice.to = insertion.at;
   std::string& text = splice.text;
   for (size_t i = 0; i < sections.size(); ++i) {
@@ -808,22 +519,20 @@ Livery Placed(const Livery& livery, const std::string& section, uint64_t line) {
 // A section of the livery file in place of the livery `index` of
 // aircraft.cfg, under the number it has there, its last line ending as that
 // one's did.
-Splice ReplacingSplice(const Section& section, const LayoutScan& scan, size_t index) {
+files::Splice ReplacingSplice(const Section& section, const LayoutScan& scan, size_t index) {
   const Livery& old = scan.Liveries()[index];
   const bool lastBreak = old.end < scan.TextEnd() || scan.EndsInLineBreak();
-  Splice splice;
+  files::Splice splice;
   splice.from = old.begin;
   splice.to = old.end;
   splice.text = section.Text(scan.Places()[index].number, scan.LineBreak(), lastBreak);
-  splice.marks.push_back(0);
   return splice;
 }
 
 // What adding the livery file's sections does to aircraft.cfg, or why it
 // cannot be done.
-Status PlanAdding(const ConfigFileSet& files, const LiveryFile& source, const Aircraft& aircraft,
+Status PlanAdding(const ConfigFileSet& files, const LiveryFile& source, const LayoutScan& scan,
                   Plan* plan) {
-  const LayoutScan& scan = aircraft.scan;
   std::set<uint64_t> numbers;
   for (const Livery& livery : scan.Liveries()) {
     if (livery.readable) numbers.insert(livery.number);
@@ -831,8 +540,8 @@ Status PlanAdding(const ConfigFileSet& files, const LiveryFile& source, const Ai
   std::vector<std::string> added;
   std::vector<size_t> addedChanges;
   for (const Section& section : source.sections) {
-    const std::vector<size_t> found = WithTitle(aircraft, TitleKey(section.livery->titleText));
-    if (found.size() > 1) return NotOneWithTitle(files, aircraft, found, section.livery->title);
+    const std::vector<size_t> found = WithTitle(scan, TitleKey(section.livery->titleText));
+    if (found.size() > 1) return NotOneWithTitle(files, scan, found, section.livery->title);
     LiveryChange change;
     change.title = section.livery->title;
     change.sourceLine = section.livery->line;
@@ -860,27 +569,41 @@ Status PlanAdding(const ConfigFileSet& files, const LiveryFile& source, const Ai
   if (added.empty()) return Status();
   std::vector<size_t> starts;
   plan->splices.push_back(AddingSplice(added, InsertionOf(scan), scan, &starts));
-  plan->splices.back().marks = starts;
   for (size_t i = 0; i < addedChanges.size(); ++i) {
-    plan->marks[addedChanges[i]] = {plan->splices.size() - 1, i};
+    plan->marks[addedChanges[i]] = {plan->splices.size() - 1, starts[i]};
   }
   return Status();
+}
+
+// The lock and the first read of aircraft.cfg.
+Status ReadAircraft(const ConfigFileSet& files, EditTransaction& edit, LayoutScan& scan) {
+  const Status read = edit.Start([&](std::string_view block) {
+    scan.Write(block.data(), block.size());
+    return Status();
+  });
+  if (!read.Ok()) return read;
+  scan.Close();
+  if (scan.Reader().MoreLiveries() == 0) return Status();
+  return Status::InvalidArgument(files.AircraftCfgPath,
+                                 "holds more livery sections than --add and --remove read (" +
+                                     std::to_string(kMostLiveries) + ")");
 }
 
 }  // namespace
 
 EditReport AddLiveries(const ConfigFileSet& files, const std::string& liveryPath,
                        files::FileOps& ops, const EditOptions& options) {
-  Editor editor(files, ops, options);
+  EditTransaction edit(files, ops, options.dryRun, options.lockWaitMs);
   LiveryFile source;
+  LayoutScan scan;
   Plan plan;
   // A livery file that cannot be used changes nothing, and takes no lock.
   Status status = CheckPathRoom(files);
   if (status.Ok()) status = ReadLiveryFile(ops, liveryPath, &source);
-  if (status.Ok()) status = editor.Start();
-  if (status.Ok()) status = PlanAdding(files, source, editor.aircraft(), &plan);
-  if (!status.Ok()) return editor.Fail(status);
-  EditReport report = editor.Finish(std::move(plan));
+  if (status.Ok()) status = ReadAircraft(files, edit, scan);
+  if (status.Ok()) status = PlanAdding(files, source, scan, &plan);
+  if (!status.Ok()) return Refused(edit, status);
+  EditReport report = Finish(edit, std::move(plan));
   for (size_t i = 0; i < report.changes.size() && report.outcome.Rebuilt(); ++i) {
     const LiveryChange& change = report.changes[i];
     report.placed.push_back(Placed(*source.sections[i].livery, change.section, change.line));
@@ -890,24 +613,22 @@ EditReport AddLiveries(const ConfigFileSet& files, const std::string& liveryPath
 
 EditReport RemoveLivery(const ConfigFileSet& files, const std::string& title, files::FileOps& ops,
                         const EditOptions& options) {
-  Editor editor(files, ops, options);
+  EditTransaction edit(files, ops, options.dryRun, options.lockWaitMs);
+  LayoutScan scan;
   const std::string wanted = TextOf(TrimBlanks(title));
   Status status = CheckPathRoom(files);
   if (status.Ok() && TitleKey(wanted).empty()) {
     status = Status::InvalidArgument(files.AircraftCfgPath, "no title was given to remove");
   }
-  if (status.Ok()) status = editor.Start();
+  if (status.Ok()) status = ReadAircraft(files, edit, scan);
   std::vector<size_t> found;
-  if (status.Ok()) found = WithTitle(editor.aircraft(), TitleKey(wanted));
-  if (status.Ok() && found.size() != 1) {
-    status = NotOneWithTitle(files, editor.aircraft(), found, wanted);
-  }
-  if (!status.Ok()) return editor.Fail(status);
-  const LayoutScan& scan = editor.aircraft().scan;
+  if (status.Ok()) found = WithTitle(scan, TitleKey(wanted));
+  if (status.Ok() && found.size() != 1) status = NotOneWithTitle(files, scan, found, wanted);
+  if (!status.Ok()) return Refused(edit, status);
   const Livery& gone = scan.Liveries()[found[0]];
   const Place& place = scan.Places()[found[0]];
   Plan plan;
-  Splice& removal = plan.splices.emplace_back();
+  files::Splice& removal = plan.splices.emplace_back();
   // Its lines and the blank ones that set it apart from the text before it;
   // at the text's start, the blank ones after it; as the text's last line,
   // without its line end, from the line end before it.
@@ -930,7 +651,7 @@ EditReport RemoveLivery(const ConfigFileSet& files, const std::string& title, fi
     const Livery& livery = liveries[i];
     if (!livery.readable || livery.number <= gone.number) continue;
     const std::string number = std::to_string(livery.number - 1);
-    Splice& splice = plan.splices.emplace_back();
+    files::Splice& splice = plan.splices.emplace_back();
     splice.from = scan.Places()[i].numberBegin;
     splice.to = scan.Places()[i].numberEnd;
     splice.text = number;
@@ -942,7 +663,7 @@ EditReport RemoveLivery(const ConfigFileSet& files, const std::string& title, fi
     renumbered.title = livery.title;
     plan.Add(renumbered);
   }
-  return editor.Finish(std::move(plan));
+  return Finish(edit, std::move(plan));
 }
 
 std::vector<Finding> TextureFindings(const EditReport& report, const ConfigFileSet& files,
