@@ -32,13 +32,16 @@ struct Place {
   uint64_t numberBegin = 0;  // its number, as its name line spells it
   uint64_t numberEnd = 0;
   std::string number;
-  bool first = true;    // only blank lines before it
-  uint64_t before = 0;  // just past the line end of the last line before it that is not blank
+  bool first = true;         // only blank lines before it
+  bool blankBefore = false;  // the line before it is blank: the one that sets it apart
+  uint64_t lineBefore = 0;   // where the line before it begins
   // Where the line end begins that it would take with it, were it the
-  // text's last line without one: that of the last line before it that is
-  // not blank, or of the line before it when all are blank.
+  // text's last line without one: that of the line before the blank line
+  // that sets it apart, or of the line before it when there is none or all
+  // are blank.
   uint64_t breakBefore = 0;
-  uint64_t after = 0;  // where the next section's name line begins, or the text ends
+  uint64_t blankAfter = 0;  // just past the first blank line after its lines, if any
+  uint64_t after = 0;       // where the next section's name line begins, or the text ends
 };
 
 // A line that is not blank, and what stands before it.
@@ -109,7 +112,10 @@ class LayoutScan {
   bool anyText_ = false;
   uint64_t lastTextEnd_ = 0;
   uint64_t lastTextBreak_ = 0;
-  uint64_t lastBreak_ = 0;  // where the last line's line end began
+  uint64_t lastBreak_ = 0;     // where the last line's line end began
+  uint64_t breakTwoBack_ = 0;  // ... and the one before it
+  uint64_t lastLineBegin_ = 0;
+  bool lastBlank_ = false;
   // The line under way.
   uint64_t number_ = 1;
   uint64_t lineBegin_ = 0;
@@ -211,12 +217,17 @@ void LayoutScan::EndLine(std::string_view raw, uint64_t breakBegin, uint64_t end
     placeEnded_ = false;
   }
   if (section && !reader_.InLivery() && !other_.seen) other_ = here;
+  if (!placeEnded_ && !blank) places_.back().blankAfter = 0;
+  if (!placeEnded_ && blank && places_.back().blankAfter == 0) places_.back().blankAfter = end;
   if (!blank) {
     anyText_ = true;
     lastTextEnd_ = end;
     lastTextBreak_ = breakBegin;
   }
+  breakTwoBack_ = lastBreak_;
   lastBreak_ = breakBegin;
+  lastBlank_ = blank;
+  lastLineBegin_ = lineBegin_;
   if (lineBreak_.empty() && end > breakBegin) lineBreak_ = end - breakBegin == 2 ? "\r\n" : "\n";
   ++number_;
   lineBegin_ = end;
@@ -232,8 +243,13 @@ void LayoutScan::EndLine(std::string_view raw, uint64_t breakBegin, uint64_t end
 Place LayoutScan::PlaceOf(std::string_view raw) const {
   Place place;
   place.first = !anyText_;
-  place.before = lastTextEnd_;
-  place.breakBefore = anyText_ ? lastTextBreak_ : number_ > 1 ? lastBreak_ : lineBegin_;
+  place.blankBefore = number_ > 1 && lastBlank_;
+  place.lineBefore = lastLineBegin_;
+  if (anyText_) {
+    place.breakBefore = lastBlank_ ? breakTwoBack_ : lastTextBreak_;
+  } else {
+    place.breakBefore = number_ > 1 ? lastBreak_ : lineBegin_;
+  }
   std::string text;        // as read, up to the ']'
   std::vector<size_t> at;  // where each of its bytes stands in `raw`
   for (size_t i = 0; i < raw.size() && (text.empty() || text.back() != ']'); ++i) {
@@ -463,7 +479,7 @@ Insertion InsertionOf(const LayoutScan& scan) {
     if (place.after < scan.TextEnd()) {
       insertion.blankLine = place.after > last.end;
     } else if (!place.first) {
-      insertion.blankLine = last.begin > place.before;
+      insertion.blankLine = place.blankBefore;
     }
     return insertion;
   }
@@ -629,12 +645,14 @@ EditReport RemoveLivery(const ConfigFileSet& files, const std::string& title, fi
   const Place& place = scan.Places()[found[0]];
   Plan plan;
   files::Splice& removal = plan.splices.emplace_back();
-  // Its lines and the blank ones that set it apart from the text before it;
-  // at the text's start, the blank ones after it; as the text's last line,
-  // without its line end, from the line end before it.
+  // Its lines and the one blank line that sets it apart from the text
+  // before it; at the text's start, the one after it; as the text's last
+  // line, without its line end, from the line end before that blank line.
   const bool endsText = gone.end == scan.TextEnd() && !scan.EndsInLineBreak();
-  removal.from = endsText ? place.breakBefore : place.first ? gone.begin : place.before;
-  removal.to = place.first && !endsText ? place.after : gone.end;
+  removal.from = endsText                            ? place.breakBefore
+                 : !place.first && place.blankBefore ? place.lineBefore
+                                                     : gone.begin;
+  removal.to = place.first && !endsText && place.after > gone.end ? place.blankAfter : gone.end;
   LiveryChange change;
   change.kind = LiveryChange::Kind::kRemoved;
   change.line = gone.line;

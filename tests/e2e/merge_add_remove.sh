@@ -177,7 +177,7 @@ remove_case() {
 three='[fltsim.0]\r\ntitle=Alpha\r\n\r\n[fltsim.1]\r\ntitle=Bravo\r\n\r\n[fltsim.2]\r\ntitle=Charlie\r\n\r\n[General]\r\n'
 remove_case "the middle one: the blank line before it goes, those above move down" "$three" bravo \
   '[fltsim.0]\r\ntitle=Alpha\r\n\r\n[fltsim.1]\r\ntitle=Charlie\r\n\r\n[General]\r\n'
-remove_case "the first line: the blank lines after it go" "$three" Alpha \
+remove_case "the first line: the blank line after it goes" "$three" Alpha \
   '[fltsim.0]\r\ntitle=Bravo\r\n\r\n[fltsim.1]\r\ntitle=Charlie\r\n\r\n[General]\r\n'
 remove_case "a number another livery has too: none renumbered" \
   '[fltsim.0]\r\ntitle=Alpha\r\n[fltsim.1]\r\ntitle=Bravo\r\n[fltsim.1]\r\ntitle=Charlie\r\n[fltsim.2]\r\ntitle=Delta\r\n' \
