@@ -207,7 +207,7 @@ void LayoutScan::EndLine(std::string_view raw, uint64_t breakBegin, uint64_t end
     placeEnded_ = true;
     lastSection_ = here;
   }
-  if (!stop_.seen && blanks_ == 0 && StartsWithNoCase(text.data(), text.size(), kStopPrefix)) {
+  if (!stop_.seen && blanks_ == 0 && EndsHead(text.data(), text.size())) {
     stop_ = here;
   }
   const size_t kept = reader_.Liveries().size();

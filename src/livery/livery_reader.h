@@ -16,12 +16,10 @@
 #include <vector>
 
 #include "files/file_ops.h"
+#include "merge/line_source.h"
 
 namespace merge {
 
-// A line is looked at up to this many bytes after its leading blanks: enough
-// for any name, title or folder, and a line may be of any length.
-constexpr size_t kLineKept = 1024;
 // What a livery's section name begins with, in any case: "[fltsim.N]".
 constexpr std::string_view kLiveryPrefix = "fltsim.";
 // How many livery sections of one file are kept in detail.

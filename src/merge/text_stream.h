@@ -86,10 +86,4 @@ class TextWriter {
   Status error_;
 };
 
-// True when `piece` begins with `prefix`, comparing each byte with bit 0x20
-// set in both ('[' matches '{', ']' matches '}', letters match either case).
-// `prefix` is zero-terminated; the piece is a byte span, so a zero byte in it
-// is an ordinary byte (which no prefix byte matches).
-bool StartsWithNoCase(const char* piece, size_t pieceLength, const char* prefix);
-
 }  // namespace merge

@@ -1,0 +1,272 @@
+#include "merge/line_source.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "merge/line_scan.h"
+#include "merge/stop_rule.h"
+
+namespace merge {
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr size_t kByteOrderMarkLength = sizeof kByteOrderMark - 1;
+constexpr size_t kMinimumBlock = 16;
+
+bool IsBlankOrCr(char byte) { return byte == ' ' || byte == '\t' || byte == '\r'; }
+
+}  // namespace
+
+uint64_t SourceLine::OffsetOf(size_t index) const {
+  uint64_t before = 0;
+  if (crs != nullptr) {
+    for (const CrRun& run : *crs) {
+      if (run.at > index) break;
+      before += run.count;
+    }
+  }
+  return textBegin + index + before;
+}
+
+LineSource::LineSource(files::File& file, size_t blockSize)
+    : file_(file), buffer_(std::max(blockSize, kMinimumBlock)) {}
+
+uint64_t LineSource::OffsetAt(const char* at) const {
+  return base_ + static_cast<uint64_t>(at - buffer_.data());
+}
+
+// Keeps the unread rest at the front, so that the window is contiguous, and
+// reads until `want` bytes are in it, the window is full or the text ends.
+bool LineSource::Fill(size_t want) {
+  want = std::min(want, buffer_.size());
+  if (end_ - begin_ >= want || atEnd_) return error_.Ok();
+  std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+  base_ += begin_;
+  end_ -= begin_;
+  begin_ = 0;
+  while (end_ < want && !atEnd_) ReadBlock();
+  return error_.Ok();
+}
+
+void LineSource::ReadBlock() {
+  size_t count = 0;
+  error_ = file_.Read(buffer_.data() + end_, buffer_.size() - end_, &count);
+  if (error_.Ok() && count > 0) {
+    const void* ctrlZ = std::memchr(buffer_.data() + end_, kCtrlZ, count);
+    if (ctrlZ != nullptr) {
+      count = static_cast<size_t>(static_cast<const char*>(ctrlZ) - (buffer_.data() + end_));
+      atEnd_ = true;  // nothing from the Ctrl-Z on is ever read
+    }
+    end_ += count;
+  } else {
+    atEnd_ = true;
+  }
+  if (atEnd_) textEnd_ = base_ + end_;
+}
+
+bool LineSource::Next(Lines which, SourceLine* line) {
+  if (!started_) {
+    started_ = true;
+    Fill(kByteOrderMarkLength);
+    if (end_ - begin_ >= kByteOrderMarkLength &&
+        std::memcmp(buffer_.data() + begin_, kByteOrderMark, kByteOrderMarkLength) == 0) {
+      begin_ += kByteOrderMarkLength;
+      textStart_ = kByteOrderMarkLength;
+    }
+  }
+  for (;;) {
+    // Past what cannot matter, a window at a time; a line the window cannot
+    // hold whole, and the last one, are taken byte by byte.
+    while (which != Lines::kEvery && number_ > 1 && !PassOver(which) && !atEnd_ &&
+           end_ - begin_ < buffer_.size() && Fill(end_ - begin_ + 1)) {
+    }
+    if (!TakeLine(line)) return false;
+    if (Wanted(which, *line)) return true;
+  }
+}
+
+// Passes over whole lines in the window that cannot be of the kind asked
+// for, nor end the head, nor be blank without a look: true when the window
+// stands at one that may be, false when it ends inside a line.
+bool LineSource::PassOver(Lines which) {
+  const char* const data = buffer_.data();
+  size_t at = begin_;
+  size_t scan = begin_;
+  for (;;) {
+    size_t lf = 0;
+    if (scan + kScanGroup <= end_) {
+      const GroupMask mask = LfMask(data + scan);
+      if (mask == 0) {
+        scan += kScanGroup;
+        continue;
+      }
+      lf = scan + LowestBit(mask);
+    } else {
+      const void* found = std::memchr(data + scan, '\n', end_ - scan);
+      if (found == nullptr) break;
+      lf = static_cast<size_t>(static_cast<const char*>(found) - data);
+    }
+    const size_t length = lf - at;
+    if (length > 0) {
+      const char first = data[at];
+      const char second = length > 1 ? data[at + 1] : '\n';
+      // Where no CR stands among its first bytes, its bytes are its text.
+      const bool mayStop =
+          !stopped_ &&
+          (length >= kPieceLimit ||
+           (MayEndHead(first) &&
+            (std::memchr(data + at, '\r', std::min(length, kStopPrefixLength)) != nullptr ||
+             EndsHead(data + at, length))));
+      const bool section = first == '[' && (which == Lines::kSections ||
+                                            StopFolded(second) == 'f' || IsBlankOrCr(second));
+      if (mayStop || section || IsBlankOrCr(first)) {
+        begin_ = at;
+        return true;
+      }
+      textBefore_ = true;
+      lastTextEnd_ = OffsetAt(data + lf) + 1;
+    }
+    const bool cr = length > 0 && data[lf - 1] == '\r';
+    lastBreak_ = OffsetAt(data + lf) - (cr ? 1 : 0);
+    if (length > 0) lastTextBreak_ = lastBreak_;
+    ++number_;
+    at = scan = lf + 1;
+  }
+  begin_ = at;
+  return false;
+}
+
+bool LineSource::Wanted(Lines which, const SourceLine& line) const {
+  if (which == Lines::kEvery || line.stop) return true;
+  if (line.blank || line.text.front() != '[') return false;
+  if (which == Lines::kSections) return true;
+  const size_t name = line.text.find_first_not_of(" \t", 1);
+  return name != std::string_view::npos && StopFolded(line.text[name]) == 'f';
+}
+
+// Takes the line at the window's start, reading on until its LF or the end
+// of the text, byte by byte but for what needs no look: past its kept text,
+// and between the pieces where the stop test looks.
+bool LineSource::TakeLine(SourceLine* line) {
+  if (end_ == begin_ && (!Fill(1) || end_ == begin_)) return false;
+  *line = SourceLine();
+  line->number = number_;
+  line->begin = OffsetAt(buffer_.data() + begin_);
+  line->textBefore = textBefore_;
+  line->lastTextEnd = lastTextEnd_;
+  line->lastTextBreak = lastTextBreak_;
+  line->lastBreak = number_ == 1 ? line->begin : lastBreak_;
+  text_.clear();
+  crs_.clear();
+  uint64_t piecePos = number_ == 1 ? textStart_ : 0;  // text bytes since the line began
+  uint64_t crsPending = 0;
+  bool leading = true;
+  bool lastCr = false;
+  size_t match = 0;  // bytes of the stop prefix matched at a piece's start
+  bool matching = false;
+  uint64_t matchAt = 0;
+  size_t matchKept = 0;
+  for (;;) {
+    if (end_ == begin_ && (!Fill(1) || end_ == begin_)) {
+      EndLine(line, textEnd_, lastCr, false);
+      return true;
+    }
+    const char* p = buffer_.data() + begin_;
+    const char* const stop = buffer_.data() + end_;
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', stop - p));
+    const char* const chunkEnd = lf != nullptr ? lf : stop;
+    while (p < chunkEnd) {
+      if (!leading && text_.size() >= kLineKept && !matching) {
+        if (stopped_ || line->stop) {  // nothing more to look at in this line
+          lastCr = chunkEnd[-1] == '\r';
+          p = chunkEnd;
+          break;
+        }
+        // To the next piece's start, where no CR makes the text differ.
+        const size_t toPiece = (kPieceLimit - piecePos % kPieceLimit) % kPieceLimit;
+        const size_t span = std::min(toPiece, static_cast<size_t>(chunkEnd - p));
+        const void* cr = std::memchr(p, '\r', span);
+        const size_t plain =
+            cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - p) : span;
+        if (plain > 0) {
+          piecePos += plain;
+          p += plain;
+          lastCr = false;
+          continue;
+        }
+      }
+      const char byte = *p;
+      if (byte == '\r') {
+        lastCr = true;
+        if (!leading) ++crsPending;
+        ++p;
+        continue;
+      }
+      lastCr = false;
+      if (!stopped_ && !line->stop && piecePos % kPieceLimit == 0) {
+        matching = true;
+        match = 0;
+        matchAt = OffsetAt(p);
+        matchKept = text_.size();
+      }
+      if (matching) {
+        const char folded[2] = {StopFolded(byte), StopFolded(kStopPrefix[match])};
+        matching = folded[0] == folded[1];
+        if (matching && ++match == kStopPrefixLength) {
+          matching = false;
+          line->stop = true;
+          line->stopAt = matchAt;
+          line->headKept = matchKept;
+        }
+      }
+      ++piecePos;
+      if (leading && (byte == ' ' || byte == '\t')) {
+        ++p;
+        continue;
+      }
+      if (leading) {
+        leading = false;
+        line->textBegin = OffsetAt(p);
+      }
+      if (text_.size() < kLineKept) {
+        if (crsPending > 0) crs_.push_back({text_.size(), crsPending});
+        crsPending = 0;
+        text_ += byte;
+      }
+      ++p;
+    }
+    begin_ = static_cast<size_t>(chunkEnd - buffer_.data());
+    if (lf != nullptr) {
+      ++begin_;
+      EndLine(line, OffsetAt(lf), lastCr, true);
+      return true;
+    }
+  }
+}
+
+// The line's end: at `lfAt`, the offset of its LF, or of the text's end.
+void LineSource::EndLine(SourceLine* line, uint64_t lfAt, bool crBeforeLf, bool hasLf) {
+  line->breakBegin = lfAt - (hasLf && crBeforeLf ? 1 : 0);
+  line->end = hasLf ? lfAt + 1 : lfAt;
+  line->blank = text_.empty();
+  if (line->blank) line->textBegin = line->breakBegin;
+  line->text = text_;
+  line->crs = &crs_;
+  if (line->stop) {
+    stopped_ = true;
+    stopLine_ = line->number;
+  }
+  if (!line->blank) {
+    textBefore_ = true;
+    lastTextEnd_ = line->end;
+    lastTextBreak_ = line->breakBegin;
+  }
+  lastBreak_ = line->breakBegin;
+  if (hasLf && firstBreak_.empty()) firstBreak_ = crBeforeLf ? "\r\n" : "\n";
+  endsInBreak_ = hasLf;
+  endsInCr_ = !hasLf && crBeforeLf;
+  ++number_;
+}
+
+}  // namespace merge
