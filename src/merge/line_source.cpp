@@ -128,6 +128,8 @@ bool LineSource::PassOver(Lines which) {
       lastTextEnd_ = OffsetAt(data + lf) + 1;
     }
     const bool cr = length > 0 && data[lf - 1] == '\r';
+    lastBegin_ = OffsetAt(data + at);
+    lastButOneBreak_ = lastBreak_;
     lastBreak_ = OffsetAt(data + lf) - (cr ? 1 : 0);
     if (length > 0) lastTextBreak_ = lastBreak_;
     ++number_;
@@ -156,7 +158,9 @@ bool LineSource::TakeLine(SourceLine* line) {
   line->textBefore = textBefore_;
   line->lastTextEnd = lastTextEnd_;
   line->lastTextBreak = lastTextBreak_;
+  line->lastBegin = number_ == 1 ? line->begin : lastBegin_;
   line->lastBreak = number_ == 1 ? line->begin : lastBreak_;
+  line->lastButOneBreak = number_ <= 2 ? line->lastBegin : lastButOneBreak_;
   text_.clear();
   crs_.clear();
   uint64_t piecePos = number_ == 1 ? textStart_ : 0;  // text bytes since the line began
@@ -262,6 +266,8 @@ void LineSource::EndLine(SourceLine* line, uint64_t lfAt, bool crBeforeLf, bool 
     lastTextEnd_ = line->end;
     lastTextBreak_ = line->breakBegin;
   }
+  lastBegin_ = line->begin;
+  lastButOneBreak_ = lastBreak_;
   lastBreak_ = line->breakBegin;
   if (hasLf && firstBreak_.empty()) firstBreak_ = crBeforeLf ? "\r\n" : "\n";
   endsInBreak_ = hasLf;

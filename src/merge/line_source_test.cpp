@@ -27,6 +27,7 @@ struct ModelLine {
   std::string text;  // kept
   bool textBefore;
   uint64_t lastTextEnd, lastTextBreak, lastBreak;
+  uint64_t lastBegin = 0, lastButOneBreak = 0;
 };
 
 struct Model {
@@ -43,7 +44,7 @@ Model Read(const std::string& file) {
   model.textEnd = file.find('\x1a') == std::string::npos ? file.size() : file.find('\x1a');
   if (file.compare(0, 3, "\xEF\xBB\xBF") == 0 && model.textEnd >= 3) model.textStart = 3;
   bool textBefore = false;
-  uint64_t lastTextEnd = 0, lastTextBreak = 0, lastBreak = 0;
+  uint64_t lastTextEnd = 0, lastTextBreak = 0, lastBreak = 0, lastBegin = 0, lastButOneBreak = 0;
   for (uint64_t at = model.textStart, number = 1; at < model.textEnd; ++number) {
     const size_t lf = file.find('\n', at);
     const bool hasLf = lf < model.textEnd;
@@ -58,6 +59,8 @@ Model Read(const std::string& file) {
                    lastTextEnd,
                    lastTextBreak,
                    number == 1 ? at : lastBreak};
+    line.lastBegin = number == 1 ? at : lastBegin;
+    line.lastButOneBreak = number <= 2 ? line.lastBegin : lastButOneBreak;
     line.breakBegin = hasLf && stop > at && file[stop - 1] == '\r' ? stop - 1 : stop;
     line.end = hasLf ? stop + 1 : stop;
     line.textBegin = line.breakBegin;
@@ -74,7 +77,9 @@ Model Read(const std::string& file) {
       lastTextEnd = line.end;
       lastTextBreak = line.breakBegin;
     }
+    lastButOneBreak = lastBreak;
     lastBreak = line.breakBegin;
+    lastBegin = at;
     if (hasLf && model.firstBreak.empty())
       model.firstBreak = stop > at && file[stop - 1] == '\r' ? "\r\n" : "\n";
     model.endsInBreak = hasLf;
@@ -138,6 +143,8 @@ void ExpectSame(const SourceLine& got, const ModelLine& want, const std::string&
   EXPECT_EQ(got.lastTextEnd, want.lastTextEnd) << where;
   EXPECT_EQ(got.lastTextBreak, want.lastTextBreak) << where;
   EXPECT_EQ(got.lastBreak, want.lastBreak) << where;
+  EXPECT_EQ(got.lastBegin, want.lastBegin) << where;
+  EXPECT_EQ(got.lastButOneBreak, want.lastButOneBreak) << where;
 }
 
 TEST(LineSource, ReadsEveryKindOfLineAsTheModelDoes) {
