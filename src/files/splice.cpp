@@ -101,6 +101,10 @@ void Finish(std::vector<Splice>& splices, Cursor& at, SplicedOut& out) {
 
 }  // namespace
 
+Status ChangedMeanwhile(const std::string& path) {
+  return Status::IOError(path, "was changed by another program while it was read; try again");
+}
+
 Status CopySpliced(FileOps& ops, const std::string& path, uint64_t fingerprint,
                    std::vector<Splice>& splices, Replacement* out) {
   std::unique_ptr<File> in;
@@ -121,7 +125,7 @@ Status CopySpliced(FileOps& ops, const std::string& path, uint64_t fingerprint,
   const Status closed = in->Close();
   if (!closed.Ok()) return Status::IOError(path, "could not be closed", closed);
   if (read.Value() != fingerprint) {
-    return Status::IOError(path, "was changed by another program while it was read; try again");
+    return ChangedMeanwhile(path);
   }
   const Status flushed = written.Flush();
   return flushed.Ok() ? Status()

@@ -33,4 +33,7 @@ struct Splice {
 Status CopySpliced(FileOps& ops, const std::string& path, uint64_t fingerprint,
                    std::vector<Splice>& splices, Replacement* out);
 
+// How a read that did not find the bytes of an earlier one fails.
+Status ChangedMeanwhile(const std::string& path);
+
 }  // namespace files

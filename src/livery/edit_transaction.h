@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "files/file_ops.h"
@@ -21,21 +20,22 @@
 
 namespace merge {
 
-// Reads all of `path` as it is, a block at a time, into `take`, the first
-// block holding at least the first three bytes (a byte order mark whole);
-// `*fingerprint` gets the fingerprint of all of them. `take` may stop the
-// read with a status of its own.
-using TakeBlock = std::function<Status(std::string_view block)>;
-Status ReadBlocks(files::FileOps& ops, const std::string& path, const TakeBlock& take,
-                  uint64_t* fingerprint);
+// Reads all of `path` as it is: `read` reads the file (through a line
+// source), which fingerprints every byte and with `kept` keeps them, up to
+// one more than `most` (reading stops there). What `read` leaves is read
+// all the same, for the fingerprint, `*fingerprint`.
+using ReadFile = std::function<void(files::File& file)>;
+Status ReadThrough(files::FileOps& ops, const std::string& path, const ReadFile& read,
+                   uint64_t* fingerprint, std::string* kept = nullptr, size_t most = 0);
 
 class EditTransaction {
  public:
   EditTransaction(const ConfigFileSet& files, files::FileOps& ops, bool dryRun, int lockWaitMs)
       : files_(files), ops_(ops), dryRun_(dryRun), lockWaitMs_(lockWaitMs) {}
 
-  // Takes the lock and reads aircraft.cfg once, into `take`.
-  Status Start(const TakeBlock& take);
+  // Takes the lock and reads aircraft.cfg, through `read`; read again, it
+  // must find the same bytes.
+  Status Read(const ReadFile& read);
   // Makes the change, or with a dry run finds what it would meet. Each
   // splice's `line` and `same` are found on the way (the splices may come
   // in any order). A change that turns out to be none is not written, and
@@ -51,6 +51,7 @@ class EditTransaction {
   files::FileOps& ops_;
   bool dryRun_;
   int lockWaitMs_;
+  bool started_ = false;
   uint64_t fingerprint_ = 0;
   // Declared before the temp, so that the temp goes before the lock does.
   std::unique_ptr<files::FileLock> lock_;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "files/file_ops.h"
-#include "merge/config_files.h"
 #include "livery/livery_reader.h"
+#include "merge/config_files.h"
 
 namespace merge {
 

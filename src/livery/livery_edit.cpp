@@ -1,14 +1,10 @@
-// --add and --remove work on aircraft.cfg's own bytes, not on its text-mode
-// input: a first read finds the liveries and where each stands among the
-// lines around it; the change is then a few splices (a section in, a section
-// out, numbers rewritten), and a second read copies the file through them
-// into a temp that replaces it. Only the liveries and the splices are held,
-// so a file of any size costs little memory.
+// Where --add and --remove put a livery and what they take out: the first
+// read of the edit (edit_transaction.h) finds, through the line source, the
+// liveries and where each stands among the lines around it, and the change
+// is then a few splices: a section in, a section out, numbers rewritten.
 #include "livery/livery_edit.h"
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -16,16 +12,10 @@
 #include "livery/cfg_text.h"
 #include "livery/edit_transaction.h"
 #include "livery/livery_reader.h"
-#include "merge/stop_rule.h"
-#include "merge/text_stream.h"
+#include "merge/line_source.h"
 
 namespace merge {
 namespace {
-
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-constexpr size_t kByteOrderMarkLength = sizeof kByteOrderMark - 1;
-constexpr size_t kBlockSize = 256 * 1024;
-constexpr char kCtrlZ = '\x1A';
 
 // Where a livery section stands among the lines of its file.
 struct Place {
@@ -50,226 +40,93 @@ struct TextLine {
   uint64_t begin = 0;
   uint64_t number = 0;
   bool first = true;    // only blank lines before it
-  uint64_t before = 0;  // as Place::before
+  uint64_t before = 0;  // just past the last line before it that is not blank
   std::string name;     // a section's name, for people
 
   bool BlankBefore() const { return !first && begin > before; }
 };
 
-// Reads the liveries of a file from its bytes as they are, with where each
-// stands. Like the simulators, and the merge, it reads the text up to its
-// first Ctrl-Z; a UTF-8 byte order mark at the start is no part of the
-// first line. The first Write() must hold the first three bytes of the file
-// (or all of a shorter one), so that a byte order mark is seen whole.
-class LayoutScan {
- public:
-  void Write(const char* data, size_t size);
-  void Close();
+TextLine TextLineOf(const SourceLine& line) {
+  const std::string_view name = line.text.substr(0, line.text.find(']') + 1).substr(0, 40);
+  return {true, line.begin, line.number, !line.textBefore, line.lastTextEnd, std::string(name)};
+}
 
-  const LiveryReader& Reader() const { return reader_; }
-  const std::vector<Livery>& Liveries() const { return reader_.Liveries(); }
-  // One for each of Liveries().
-  const std::vector<Place>& Places() const { return places_; }
-  uint64_t TextStart() const { return textStart_; }
-  uint64_t TextEnd() const { return textEnd_; }
-  // Whether the text's last line has its line end.
-  bool EndsInLineBreak() const { return endsInBreak_; }
-  // Whether the text's last line, without its line end, ends in a CR.
-  bool EndsInCr() const { return endsInCr_; }
-  // The line end of the file's first line; CR LF when no line has one.
-  const std::string& LineBreak() const { return lineBreak_.empty() ? kCrLf : lineBreak_; }
-  // The first line that begins with [General], as the merge finds it.
-  const TextLine& Stop() const { return stop_; }
-  const TextLine& LastSection() const { return lastSection_; }
-  // The first section that is not a livery's.
-  const TextLine& OtherSection() const { return other_; }
-  // The last line that is not blank: where it ends.
-  bool AnyText() const { return anyText_; }
-  uint64_t LastTextEnd() const { return lastTextEnd_; }
+// A file's liveries as the line source reads them, with where each stands,
+// and the lines --add places new ones by.
+struct Layout {
+  LiveryReader reader;
+  std::vector<Place> places;  // one for each livery
+  TextLine stop;              // the line the merge's head ends in
+  TextLine lastSection;       // read with every line only
+  TextLine other;             // the first section that is not a livery's
+  bool anyText = false;       // read with every line only: a line that is not blank,
+  uint64_t lastTextEnd = 0;   // and where the last one ends
+  uint64_t textStart = 0;
+  uint64_t textEnd = 0;
+  bool endsInBreak = false;  // the text's last line has its line end
+  bool endsInCr = false;     // ... or, without one, ends in a CR
+  std::string lineBreak;     // the first line's, CR LF when none has one
 
- private:
-  const char* TakeLine(const char* from, const char* end);
-  void EndLine(std::string_view text, uint64_t breakBegin, uint64_t end);
-  Place PlaceOf(std::string_view text) const;
-  uint64_t OffsetOf(const char* at) const { return offset_ + static_cast<uint64_t>(at - data_); }
-
-  static const std::string kCrLf;
-
-  LiveryReader reader_;
-  std::vector<Place> places_;
-  bool placeEnded_ = true;  // the last place's `after` is known
-  const char* data_ = nullptr;
-  uint64_t offset_ = 0;  // of data_
-  uint64_t textStart_ = 0;
-  uint64_t textEnd_ = 0;
-  bool cut_ = false;  // a Ctrl-Z ended the text
-  bool endsInBreak_ = false;
-  bool endsInCr_ = false;
-  std::string lineBreak_;
-  TextLine stop_;
-  TextLine lastSection_;
-  TextLine other_;
-  bool anyText_ = false;
-  uint64_t lastTextEnd_ = 0;
-  uint64_t lastTextBreak_ = 0;
-  uint64_t lastBreak_ = 0;     // where the last line's line end began
-  uint64_t breakTwoBack_ = 0;  // ... and the one before it
-  uint64_t lastLineBegin_ = 0;
-  bool lastBlank_ = false;
-  // The line under way.
-  uint64_t number_ = 1;
-  uint64_t lineBegin_ = 0;
-  uint64_t blanks_ = 0;    // its leading blanks
-  bool leading_ = true;    // only blanks so far
-  bool lastCr_ = false;    // its last byte so far is a CR
-  std::string line_;       // its first bytes after the blanks, when it spans writes
-  std::string withoutCr_;  // the line as read, when it holds a CR
+  const std::vector<Livery>& Liveries() const { return reader.Liveries(); }
 };
 
-const std::string LayoutScan::kCrLf = "\r\n";
-
-void LayoutScan::Write(const char* data, size_t size) {
-  data_ = data;
-  const char* at = data;
-  const char* end = data + size;
-  if (offset_ == 0 && size >= kByteOrderMarkLength &&
-      std::memcmp(data, kByteOrderMark, kByteOrderMarkLength) == 0) {
-    at += kByteOrderMarkLength;
-    textStart_ = lineBegin_ = kByteOrderMarkLength;
-  }
-  if (!cut_) {
-    const char* ctrlZ = static_cast<const char*>(std::memchr(at, kCtrlZ, end - at));
-    if (ctrlZ != nullptr) {
-      end = ctrlZ;
-      cut_ = true;
-      textEnd_ = OffsetOf(ctrlZ);
-    }
-    while (at < end) at = TakeLine(at, end);
-  }
-  offset_ += size;
-}
-
-// Takes the line under way up to its LF or the end of the block; returns
-// where the scan goes on. A line whole in the block is looked at where it
-// stands.
-const char* LayoutScan::TakeLine(const char* from, const char* end) {
-  const char* lf = static_cast<const char*>(std::memchr(from, '\n', end - from));
-  const char* lineEnd = lf != nullptr ? lf : end;
-  if (leading_) {
-    const char* text = std::find_if_not(from, lineEnd, IsBlank);
-    blanks_ += static_cast<uint64_t>(text - from);
-    from = text;
-    leading_ = from == lineEnd;
-  }
-  if (from < lineEnd) lastCr_ = lineEnd[-1] == '\r';
-  if (lf != nullptr && line_.empty()) {
-    const std::string_view text(from, std::min<size_t>(lf - from, kLineKept));
-    EndLine(text, OffsetOf(lf) - (lastCr_ ? 1 : 0), OffsetOf(lf) + 1);
-    return lf + 1;
-  }
-  const size_t room = kLineKept - std::min(kLineKept, line_.size());
-  line_.append(from, std::min<size_t>(lineEnd - from, room));
-  if (lf == nullptr) return end;
-  EndLine(line_, OffsetOf(lf) - (lastCr_ ? 1 : 0), OffsetOf(lf) + 1);
-  return lf + 1;
-}
-
-void LayoutScan::Close() {
-  if (!cut_) textEnd_ = offset_;
-  endsInBreak_ = textEnd_ > textStart_;
-  if (textEnd_ > lineBegin_) {
-    endsInBreak_ = false;
-    endsInCr_ = lastCr_;
-    EndLine(line_, textEnd_, textEnd_);
-  }
-  if (!placeEnded_) places_.back().after = textEnd_;
-  placeEnded_ = true;
-  reader_.Close();
-}
-
-// `raw` holds the line's first kLineKept bytes after its leading blanks;
-// its line end runs from `breakBegin` to `end`.
-void LayoutScan::EndLine(std::string_view raw, uint64_t breakBegin, uint64_t end) {
-  // Read as the merge's text mode reads it, every CR dropped.
-  std::string_view text = raw;
-  if (raw.find('\r') != std::string_view::npos) {
-    withoutCr_.assign(raw);
-    withoutCr_.erase(std::remove(withoutCr_.begin(), withoutCr_.end(), '\r'), withoutCr_.end());
-    text = withoutCr_;
-  }
-  const std::string_view trimmed = TrimBlanks(text);
-  const bool blank = trimmed.empty();
-  const bool section = !blank && trimmed.front() == '[';
-  TextLine here{true, lineBegin_, number_, !anyText_, lastTextEnd_, std::string()};
-  if (section) {
-    here.name = std::string(trimmed.substr(0, trimmed.find(']') + 1).substr(0, 40));
-    if (!placeEnded_) places_.back().after = lineBegin_;
-    placeEnded_ = true;
-    lastSection_ = here;
-  }
-  if (!stop_.seen && blanks_ == 0 && EndsHead(text.data(), text.size())) {
-    stop_ = here;
-  }
-  const size_t kept = reader_.Liveries().size();
-  reader_.Line(number_, text, lineBegin_, end);
-  if (reader_.Liveries().size() > kept) {
-    places_.push_back(PlaceOf(raw));
-    placeEnded_ = false;
-  }
-  if (section && !reader_.InLivery() && !other_.seen) other_ = here;
-  if (!placeEnded_ && !blank) places_.back().blankAfter = 0;
-  if (!placeEnded_ && blank && places_.back().blankAfter == 0) places_.back().blankAfter = end;
-  if (!blank) {
-    anyText_ = true;
-    lastTextEnd_ = end;
-    lastTextBreak_ = breakBegin;
-  }
-  breakTwoBack_ = lastBreak_;
-  lastBreak_ = breakBegin;
-  lastBlank_ = blank;
-  lastLineBegin_ = lineBegin_;
-  if (lineBreak_.empty() && end > breakBegin) lineBreak_ = end - breakBegin == 2 ? "\r\n" : "\n";
-  ++number_;
-  lineBegin_ = end;
-  blanks_ = 0;
-  leading_ = true;
-  lastCr_ = false;
-  line_.clear();
-}
-
-// The place of a livery whose name line is `raw` (its bytes after the
-// leading blanks), which the reader found to be one: its number runs from
-// after "fltsim." to the ']', blanks around it not counted, CRs not read.
-Place LayoutScan::PlaceOf(std::string_view raw) const {
+// The place of a livery whose name line is `line`: its number runs from
+// after "fltsim." to the ']', blanks around it not counted.
+Place PlaceOf(const SourceLine& line) {
   Place place;
-  place.first = !anyText_;
-  place.blankBefore = number_ > 1 && lastBlank_;
-  place.lineBefore = lastLineBegin_;
-  if (anyText_) {
-    place.breakBefore = lastBlank_ ? breakTwoBack_ : lastTextBreak_;
-  } else {
-    place.breakBefore = number_ > 1 ? lastBreak_ : lineBegin_;
-  }
-  std::string text;        // as read, up to the ']'
-  std::vector<size_t> at;  // where each of its bytes stands in `raw`
-  for (size_t i = 0; i < raw.size() && (text.empty() || text.back() != ']'); ++i) {
-    if (raw[i] == '\r') continue;
-    text += raw[i];
-    at.push_back(i);
-  }
-  const size_t open = static_cast<size_t>(
-      std::find_if_not(text.begin() + static_cast<std::ptrdiff_t>(text.find('[')) + 1, text.end(),
-                       IsBlank) -
-      text.begin());
-  const size_t numberBegin = open + kLiveryPrefix.size();
-  size_t numberEnd = text.size() - 1;  // at the ']'
+  place.first = !line.textBefore;
+  place.blankBefore = line.number > 1 && line.lastTextEnd != line.begin;
+  place.lineBefore = line.lastBegin;
+  const bool blankBefore = place.blankBefore && line.textBefore;
+  place.breakBefore = !line.textBefore ? line.lastBreak
+                      : blankBefore    ? line.lastButOneBreak
+                                       : line.lastTextBreak;
+  const std::string_view text = line.text;
+  const size_t numberBegin = text.find_first_not_of(" \t", 1) + kLiveryPrefix.size();
+  size_t numberEnd = text.find(']');
   while (numberEnd > numberBegin && IsBlank(text[numberEnd - 1])) --numberEnd;
   numberEnd = std::max(numberBegin, numberEnd);
-  const uint64_t rawBegin = lineBegin_ + blanks_;
-  place.numberBegin = rawBegin + at[numberBegin];
-  place.numberEnd = rawBegin + (numberEnd > numberBegin ? at[numberEnd - 1] + 1 : at[numberBegin]);
-  place.number = text.substr(numberBegin, numberEnd - numberBegin);
+  place.numberBegin = line.OffsetOf(numberBegin);
+  place.numberEnd = numberEnd > numberBegin ? line.OffsetOf(numberEnd - 1) + 1 : place.numberBegin;
+  place.number = std::string(text.substr(numberBegin, numberEnd - numberBegin));
   return place;
+}
+
+// Reads the lines of `file` into `layout`: in a livery's section every line,
+// elsewhere those that `outside` names.
+void ReadLayout(files::File& file, Lines outside, Layout* layout) {
+  LineSource source(file);
+  SourceLine line;
+  bool placeOpen = false;  // the last place's `after` is not known yet
+  while (source.Next(layout->reader.InLivery() ? Lines::kEvery : outside, &line)) {
+    const bool section = !line.blank && line.text.front() == '[';
+    if (section && placeOpen) layout->places.back().after = line.begin;
+    if (section) placeOpen = false;
+    if (section) layout->lastSection = TextLineOf(line);
+    if (line.stop) layout->stop = TextLineOf(line);
+    const size_t kept = layout->Liveries().size();
+    layout->reader.Line(line.number, line.text, line.begin, line.end);
+    if (layout->Liveries().size() > kept) {
+      layout->places.push_back(PlaceOf(line));
+      placeOpen = true;
+    } else if (placeOpen && !line.blank) {
+      layout->places.back().blankAfter = 0;
+    } else if (placeOpen && layout->places.back().blankAfter == 0) {
+      layout->places.back().blankAfter = line.end;
+    }
+    if (section && !layout->reader.InLivery() && !layout->other.seen) {
+      layout->other = TextLineOf(line);
+    }
+    layout->anyText = layout->anyText || !line.blank;
+    if (!line.blank) layout->lastTextEnd = line.end;
+  }
+  layout->reader.Close();
+  layout->textStart = source.TextStart();
+  layout->textEnd = source.TextEnd();
+  if (placeOpen) layout->places.back().after = layout->textEnd;
+  layout->endsInBreak = source.EndsInLineBreak();
+  layout->endsInCr = source.EndsInCr();
+  layout->lineBreak = source.FirstLineBreak().empty() ? "\r\n" : source.FirstLineBreak();
 }
 
 std::string At(const std::string& path, uint64_t line) { return path + ":" + std::to_string(line); }
@@ -317,7 +174,7 @@ struct Section {
 std::string TitleKey(std::string_view titleText) { return FoldCase(TrimBlanks(titleText)); }
 
 // The liveries of aircraft.cfg with the title `key`.
-std::vector<size_t> WithTitle(const LayoutScan& scan, const std::string& key) {
+std::vector<size_t> WithTitle(const Layout& scan, const std::string& key) {
   std::vector<size_t> found;
   const std::vector<Livery>& liveries = scan.Liveries();
   for (size_t i = 0; i < liveries.size(); ++i) {
@@ -327,7 +184,7 @@ std::vector<size_t> WithTitle(const LayoutScan& scan, const std::string& key) {
 }
 
 // Why one title cannot pick one livery: none has it, or several do.
-Status NotOneWithTitle(const ConfigFileSet& files, const LayoutScan& scan,
+Status NotOneWithTitle(const ConfigFileSet& files, const Layout& scan,
                        const std::vector<size_t>& found, const std::string& title) {
   if (found.empty())
     return Status::InvalidArgument(files.AircraftCfgPath,
@@ -403,43 +260,37 @@ EditReport Refused(const EditTransaction& edit, Status status) {
 // The livery file, read whole and checked: every section a livery's, each
 // with a title of its own.
 struct LiveryFile {
-  LayoutScan scan;
+  Layout scan;
   std::string bytes;
   std::vector<Section> sections;
 };
 
 Status ReadLiveryFile(files::FileOps& ops, const std::string& path, LiveryFile* file) {
   uint64_t fingerprint = 0;
-  const Status read = ReadBlocks(
-      ops, path,
-      [&](std::string_view block) {
-        file->scan.Write(block.data(), block.size());
-        file->bytes.append(block.substr(0, kMostLiveryFileBytes + 1 - file->bytes.size()));
-        if (file->bytes.size() <= kMostLiveryFileBytes) return Status();
-        return Status::InvalidArgument(path, "is larger than a livery file can be (" +
-                                                 std::to_string(kMostLiveryFileBytes / 1024) +
-                                                 " KiB)");
-      },
-      &fingerprint);
+  const Status read = ReadThrough(
+      ops, path, [&](files::File& in) { ReadLayout(in, Lines::kEvery, &file->scan); }, &fingerprint,
+      &file->bytes, kMostLiveryFileBytes);
   if (!read.Ok()) return read;
-  LayoutScan& scan = file->scan;
-  scan.Close();
-  if (scan.OtherSection().seen) {
-    return Status::InvalidArgument(At(path, scan.OtherSection().number),
-                                   scan.OtherSection().name +
-                                       " is no livery section: a livery file holds " +
+  if (file->bytes.size() > kMostLiveryFileBytes) {
+    return Status::InvalidArgument(path, "is larger than a livery file can be (" +
+                                             std::to_string(kMostLiveryFileBytes / 1024) + " KiB)");
+  }
+  const Layout& scan = file->scan;
+  if (scan.other.seen) {
+    return Status::InvalidArgument(At(path, scan.other.number),
+                                   scan.other.name + " is no livery section: a livery file holds " +
                                        "[fltsim.N] sections only");
   }
   if (scan.Liveries().empty())
     return Status::InvalidArgument(path, "holds no livery section ([fltsim.N])");
-  if (scan.Reader().MoreLiveries() > 0) {
+  if (scan.reader.MoreLiveries() > 0) {
     return Status::InvalidArgument(path, "holds more livery sections than --add takes (" +
                                              std::to_string(kMostLiveries) + ")");
   }
   std::set<std::string> titles;
   for (size_t i = 0; i < scan.Liveries().size(); ++i) {
     const Livery& livery = scan.Liveries()[i];
-    const Place& place = scan.Places()[i];
+    const Place& place = scan.places[i];
     const std::string at = At(path, livery.line);
     const std::string name = "[" + livery.section + "]";
     if (!livery.hasTitle || TitleKey(livery.titleText).empty()) {
@@ -468,33 +319,33 @@ struct Insertion {
 // After the last livery; ahead of [General] when there is none; else after
 // the last line. The blank line between sections is the file's own, as it
 // stands next to the place.
-Insertion InsertionOf(const LayoutScan& scan) {
+Insertion InsertionOf(const Layout& scan) {
   Insertion insertion;
   if (!scan.Liveries().empty()) {
     const Livery& last = scan.Liveries().back();
-    const Place& place = scan.Places().back();
+    const Place& place = scan.places.back();
     insertion.at = last.end;
     insertion.afterText = true;
-    insertion.unterminated = last.end == scan.TextEnd() && !scan.EndsInLineBreak();
-    if (place.after < scan.TextEnd()) {
+    insertion.unterminated = last.end == scan.textEnd && !scan.endsInBreak;
+    if (place.after < scan.textEnd) {
       insertion.blankLine = place.after > last.end;
     } else if (!place.first) {
       insertion.blankLine = place.blankBefore;
     }
     return insertion;
   }
-  const TextLine& stop = scan.Stop();
+  const TextLine& stop = scan.stop;
   if (stop.seen) {
     insertion.afterText = !stop.first;
     insertion.at = stop.first ? stop.begin : stop.before;
     if (!stop.first) insertion.blankLine = stop.BlankBefore();
     return insertion;
   }
-  insertion.afterText = scan.AnyText();
-  insertion.at = scan.AnyText() ? scan.LastTextEnd() : scan.TextEnd();
-  insertion.unterminated = insertion.at == scan.TextEnd() && scan.TextEnd() > scan.TextStart() &&
-                           !scan.EndsInLineBreak();
-  if (scan.LastSection().seen) insertion.blankLine = scan.LastSection().BlankBefore();
+  insertion.afterText = scan.anyText;
+  insertion.at = scan.anyText ? scan.lastTextEnd : scan.textEnd;
+  insertion.unterminated =
+      insertion.at == scan.textEnd && scan.textEnd > scan.textStart && !scan.endsInBreak;
+  if (scan.lastSection.seen) insertion.blankLine = scan.lastSection.BlankBefore();
   return insertion;
 }
 
@@ -504,21 +355,21 @@ Insertion InsertionOf(const LayoutScan& scan) {
 // of it (and the line end the text's last line lacked); at the text's start
 // each gets it after, but for the last when nothing follows.
 files::Splice AddingSplice(const std::vector<std::string>& sections, const Insertion& insertion,
-                           const LayoutScan& scan, std::vector<size_t>* starts) {
-  const std::string& lineBreak = scan.LineBreak();
+                           const Layout& scan, std::vector<size_t>* starts) {
+  const std::string& lineBreak = scan.lineBreak;
   const std::string blank = insertion.blankLine ? lineBreak : "";
   files::Splice splice;
   splice.from = splice.to = insertion.at;
   std::string& text = splice.text;
   for (size_t i = 0; i < sections.size(); ++i) {
     // A CR that ends the last line stays its own, not the start of a CR LF.
-    if (insertion.unterminated) text += i == 0 && scan.EndsInCr() ? "\r\n" : lineBreak;
+    if (insertion.unterminated) text += i == 0 && scan.endsInCr ? "\r\n" : lineBreak;
     if (insertion.afterText || i > 0) text += blank;
     starts->push_back(text.size());
     text += sections[i];
     if (!insertion.unterminated) text += lineBreak;
   }
-  if (!insertion.afterText && insertion.at < scan.TextEnd()) text += blank;
+  if (!insertion.afterText && insertion.at < scan.textEnd) text += blank;
   return splice;
 }
 
@@ -535,19 +386,19 @@ Livery Placed(const Livery& livery, const std::string& section, uint64_t line) {
 // A section of the livery file in place of the livery `index` of
 // aircraft.cfg, under the number it has there, its last line ending as that
 // one's did.
-files::Splice ReplacingSplice(const Section& section, const LayoutScan& scan, size_t index) {
+files::Splice ReplacingSplice(const Section& section, const Layout& scan, size_t index) {
   const Livery& old = scan.Liveries()[index];
-  const bool lastBreak = old.end < scan.TextEnd() || scan.EndsInLineBreak();
+  const bool lastBreak = old.end < scan.textEnd || scan.endsInBreak;
   files::Splice splice;
   splice.from = old.begin;
   splice.to = old.end;
-  splice.text = section.Text(scan.Places()[index].number, scan.LineBreak(), lastBreak);
+  splice.text = section.Text(scan.places[index].number, scan.lineBreak, lastBreak);
   return splice;
 }
 
 // What adding the livery file's sections does to aircraft.cfg, or why it
 // cannot be done.
-Status PlanAdding(const ConfigFileSet& files, const LiveryFile& source, const LayoutScan& scan,
+Status PlanAdding(const ConfigFileSet& files, const LiveryFile& source, const Layout& scan,
                   Plan* plan) {
   std::set<uint64_t> numbers;
   for (const Livery& livery : scan.Liveries()) {
@@ -566,14 +417,14 @@ Status PlanAdding(const ConfigFileSet& files, const LiveryFile& source, const La
       numbers.insert(free);
       change.kind = LiveryChange::Kind::kAdded;
       change.section = section.Name(std::to_string(free));
-      added.push_back(section.Text(std::to_string(free), scan.LineBreak(), false));
+      added.push_back(section.Text(std::to_string(free), scan.lineBreak, false));
       addedChanges.push_back(plan->changes.size());
       plan->Add(change);
       continue;
     }
     plan->splices.push_back(ReplacingSplice(section, scan, found[0]));
     change.kind = LiveryChange::Kind::kReplaced;
-    change.section = section.Name(scan.Places()[found[0]].number);
+    change.section = section.Name(scan.places[found[0]].number);
     plan->Add(change, {plan->splices.size() - 1, 0});
   }
   // What is added must still be found by the next --add and --remove.
@@ -591,15 +442,17 @@ Status PlanAdding(const ConfigFileSet& files, const LiveryFile& source, const La
   return Status();
 }
 
-// The lock and the first read of aircraft.cfg.
-Status ReadAircraft(const ConfigFileSet& files, EditTransaction& edit, LayoutScan& scan) {
-  const Status read = edit.Start([&](std::string_view block) {
-    scan.Write(block.data(), block.size());
-    return Status();
-  });
+// The lock and the first read of aircraft.cfg, past what cannot be a
+// livery's section; a file without liveries or a stop line, where an add
+// goes after its last line, is read again for every line.
+Status ReadAircraft(const ConfigFileSet& files, EditTransaction& edit, Layout& scan) {
+  Status read = edit.Read([&](files::File& in) { ReadLayout(in, Lines::kLiveries, &scan); });
+  if (read.Ok() && scan.Liveries().empty() && !scan.stop.seen) {
+    scan = Layout();
+    read = edit.Read([&](files::File& in) { ReadLayout(in, Lines::kEvery, &scan); });
+  }
   if (!read.Ok()) return read;
-  scan.Close();
-  if (scan.Reader().MoreLiveries() == 0) return Status();
+  if (scan.reader.MoreLiveries() == 0) return Status();
   return Status::InvalidArgument(files.AircraftCfgPath,
                                  "holds more livery sections than --add and --remove read (" +
                                      std::to_string(kMostLiveries) + ")");
@@ -611,7 +464,7 @@ EditReport AddLiveries(const ConfigFileSet& files, const std::string& liveryPath
                        files::FileOps& ops, const EditOptions& options) {
   EditTransaction edit(files, ops, options.dryRun, options.lockWaitMs);
   LiveryFile source;
-  LayoutScan scan;
+  Layout scan;
   Plan plan;
   // A livery file that cannot be used changes nothing, and takes no lock.
   Status status = CheckPathRoom(files);
@@ -630,7 +483,7 @@ EditReport AddLiveries(const ConfigFileSet& files, const std::string& liveryPath
 EditReport RemoveLivery(const ConfigFileSet& files, const std::string& title, files::FileOps& ops,
                         const EditOptions& options) {
   EditTransaction edit(files, ops, options.dryRun, options.lockWaitMs);
-  LayoutScan scan;
+  Layout scan;
   const std::string wanted = TextOf(TrimBlanks(title));
   Status status = CheckPathRoom(files);
   if (status.Ok() && TitleKey(wanted).empty()) {
@@ -642,13 +495,13 @@ EditReport RemoveLivery(const ConfigFileSet& files, const std::string& title, fi
   if (status.Ok() && found.size() != 1) status = NotOneWithTitle(files, scan, found, wanted);
   if (!status.Ok()) return Refused(edit, status);
   const Livery& gone = scan.Liveries()[found[0]];
-  const Place& place = scan.Places()[found[0]];
+  const Place& place = scan.places[found[0]];
   Plan plan;
   files::Splice& removal = plan.splices.emplace_back();
   // Its lines and the one blank line that sets it apart from the text
   // before it; at the text's start, the one after it; as the text's last
   // line, without its line end, from the line end before that blank line.
-  const bool endsText = gone.end == scan.TextEnd() && !scan.EndsInLineBreak();
+  const bool endsText = gone.end == scan.textEnd && !scan.endsInBreak;
   removal.from = endsText                            ? place.breakBefore
                  : !place.first && place.blankBefore ? place.lineBefore
                                                      : gone.begin;
@@ -670,8 +523,8 @@ EditReport RemoveLivery(const ConfigFileSet& files, const std::string& title, fi
     if (!livery.readable || livery.number <= gone.number) continue;
     const std::string number = std::to_string(livery.number - 1);
     files::Splice& splice = plan.splices.emplace_back();
-    splice.from = scan.Places()[i].numberBegin;
-    splice.to = scan.Places()[i].numberEnd;
+    splice.from = scan.places[i].numberBegin;
+    splice.to = scan.places[i].numberEnd;
     splice.text = number;
     LiveryChange renumbered;
     renumbered.kind = LiveryChange::Kind::kRenumbered;

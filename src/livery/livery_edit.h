@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "files/file_ops.h"
-#include "merge/config_files.h"
 #include "livery/livery_check.h"
+#include "merge/config_files.h"
 #include "merge/merge.h"
 
 namespace merge {

@@ -113,6 +113,22 @@ const EditCase kEditCases[] = {
      "",
      "[fltsim.0]\ntitle=Polar\ntexture=polar\n\n[General]\natc_type=X\n",
      {"added 1 [fltsim.0] Polar"}},
+    // Where the head ends as the merge finds it, which keeps what is added.
+    {"add to a file without liveries whose [General] follows a byte order mark, which the merge "
+     "reads as text: after the last line",
+     "\xEF\xBB\xBF[General]\r\natc_type=X\r\n",
+     kPolar,
+     "",
+     "\xEF\xBB\xBF[General]\r\natc_type=X\r\n[fltsim.0]\r\ntitle=Polar\r\ntexture=polar\r\n",
+     {"added 3 [fltsim.0] Polar"}},
+    {"add to a file without liveries whose [General] begins the second piece of a long line: "
+     "ahead of that line",
+     "[VERSION]\r\n\r\n" + std::string(254, 'x') + "[General]\r\natc_type=X\r\n",
+     kPolar,
+     "",
+     "[VERSION]\r\n\r\n[fltsim.0]\r\ntitle=Polar\r\ntexture=polar\r\n\r\n" +
+         std::string(254, 'x') + "[General]\r\natc_type=X\r\n",
+     {"added 3 [fltsim.0] Polar"}},
     {"add where sections stand without blank lines, numbers with a gap",
      "[fltsim.0]\r\ntitle=A\r\n[fltsim.2]\r\ntitle=C\r\n[General]\r\n",
      kPolar,
@@ -168,7 +184,8 @@ const EditCase kEditCases[] = {
      "[FLTSIM.0]\ntitle = \"Factory\" ; the name",
      {"removed 10 [FLTSIM.1] Nordvik"}},
     {"remove one of several blank lines apart: one blank line goes with it, the others stay",
-     "[fltsim.0]\r\ntitle=A\r\n\r\n\r\n[fltsim.1]\r\ntitle=B\r\n\r\n\r\n\r\n[fltsim.2]\r\ntitle=C\r\n",
+     "[fltsim.0]\r\ntitle=A\r\n\r\n\r\n[fltsim.1]\r\ntitle=B\r\n\r\n\r\n\r\n[fltsim.2]\r\ntitle="
+     "C\r\n",
      "",
      "B",
      "[fltsim.0]\r\ntitle=A\r\n\r\n\r\n\r\n\r\n[fltsim.1]\r\ntitle=C\r\n",

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "files/file_ops.h"
-#include "merge/config_files.h"
 #include "livery/livery_check.h"
 #include "livery/livery_reader.h"
+#include "merge/config_files.h"
 #include "merge/merge.h"
 
 namespace merge {
