@@ -99,7 +99,56 @@ void Finish(std::vector<Splice>& splices, Cursor& at, SplicedOut& out) {
   }
 }
 
+// A file read through, every byte fingerprinted and kept when asked.
+class ReadThroughFile : public File {
+ public:
+  ReadThroughFile(File& file, std::string* kept, size_t most)
+      : file_(file), kept_(kept), most_(most) {}
+
+  Status Read(char* buffer, size_t size, size_t* count) override {
+    *count = 0;
+    if (kept_ != nullptr && kept_->size() > most_) return Status();
+    status_ = file_.Read(buffer, size, count);
+    if (!status_.Ok()) return status_;
+    fingerprint_.Add(std::string_view(buffer, *count));
+    if (kept_ != nullptr) kept_->append(buffer, std::min(*count, most_ + 1 - kept_->size()));
+    return status_;
+  }
+  Status Write(const char* data, size_t size) override { return file_.Write(data, size); }
+  Status Sync() override { return file_.Sync(); }
+  Status Close() override { return file_.Close(); }
+
+  const Status& ReadStatus() const { return status_; }
+  uint64_t Fingerprint() const { return fingerprint_.Value(); }
+
+ private:
+  File& file_;
+  std::string* kept_;
+  size_t most_;
+  base::Fingerprint fingerprint_;
+  Status status_;
+};
+
 }  // namespace
+
+Status ReadThrough(FileOps& ops, const std::string& path, const ReadFile& read,
+                   uint64_t* fingerprint, std::string* kept, size_t most) {
+  std::unique_ptr<File> file;
+  const Status opened = ops.OpenForReading(path, &file);
+  if (!opened.Ok()) return Status::IOError(path, "could not be opened", opened);
+  ReadThroughFile through(*file, kept, most);
+  read(through);
+  const std::unique_ptr<char[]> block(new char[kBlock]);
+  for (size_t count = 1; count > 0 && through.ReadStatus().Ok();) {
+    through.Read(block.get(), kBlock, &count);
+  }
+  if (!through.ReadStatus().Ok()) {
+    return Status::IOError(path, "could not be read", through.ReadStatus());
+  }
+  *fingerprint = through.Fingerprint();
+  const Status closed = file->Close();
+  return closed.Ok() ? Status() : Status::IOError(path, "could not be closed", closed);
+}
 
 Status ChangedMeanwhile(const std::string& path) {
   return Status::IOError(path, "was changed by another program while it was read; try again");
@@ -114,12 +163,12 @@ Status CopySpliced(FileOps& ops, const std::string& path, uint64_t fingerprint,
   if (splices.empty()) written.StopCounting();
   Cursor at;
   base::Fingerprint read;
-  std::vector<char> block(kBlock);
+  const std::unique_ptr<char[]> block(new char[kBlock]);
   for (size_t count = 1; count > 0;) {
-    const Status status = in->Read(block.data(), block.size(), &count);
+    const Status status = in->Read(block.get(), kBlock, &count);
     if (!status.Ok()) return Status::IOError(path, "could not be read", status);
-    read.Add(std::string_view(block.data(), count));
-    Take(std::string_view(block.data(), count), splices, at, written);
+    read.Add(std::string_view(block.get(), count));
+    Take(std::string_view(block.get(), count), splices, at, written);
   }
   Finish(splices, at, written);
   const Status closed = in->Close();

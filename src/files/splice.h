@@ -1,9 +1,12 @@
-// An edit of a file of any size that changes a few places in it: the file's
-// bytes copied through splices, a block at a time, into the temp that is to
-// replace it. Only the splices are held, never the file.
+// An edit of a file of any size that changes a few places in it: a first
+// read plans the change, fingerprinting the bytes; a second copies them
+// through splices, a block at a time, into the temp that is to replace the
+// file, and must find the same bytes. Only the splices are held, never the
+// file.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,14 @@
 #include "files/safe_files.h"
 
 namespace files {
+
+// The first read: all of `path` as it is, through `read` (a reader of its
+// lines, say), which is handed the file open; every byte is fingerprinted
+// into `*fingerprint` and with `kept` kept, up to one more than `most`
+// (where reading stops). What `read` leaves unread is read all the same.
+using ReadFile = std::function<void(File& file)>;
+Status ReadThrough(FileOps& ops, const std::string& path, const ReadFile& read,
+                   uint64_t* fingerprint, std::string* kept = nullptr, size_t most = 0);
 
 // Bytes [from, to) of the file give way to `text`.
 struct Splice {

@@ -114,6 +114,36 @@ TEST(Splice, LargeFileAsTheString) {
   EXPECT_EQ(memory.Get(kPlan.target), result);
 }
 
+// The first read fingerprints every byte, also those its reader leaves
+// (the text ends at a Ctrl-Z), and keeps them, or stops one past the most.
+TEST(Splice, FirstReadTakesEveryByte) {
+  const std::string file = "[a]\r\nkey=1\r\n\x1a rest after the text";
+  for (const size_t reads : {size_t{0}, size_t{5}}) {
+    for (const size_t most : {file.size(), size_t{10}}) {
+      MemoryFileOps memory;
+      memory.Put(kPlan.target, file);
+      memory.SetReadLimit(3);
+      uint64_t fingerprint = 0;
+      std::string kept;
+      const Status read = ReadThrough(
+          memory, kPlan.target,
+          [&](File& in) {
+            char buffer[8];
+            size_t count = 0;
+            for (size_t i = 0; i < reads; ++i)
+              ASSERT_TRUE(in.Read(buffer, sizeof buffer, &count).Ok());
+          },
+          &fingerprint, &kept, most);
+      ASSERT_TRUE(read.Ok()) << read.Message();
+      EXPECT_EQ(kept, file.substr(0, most + 1));
+      if (most < file.size()) continue;
+      EXPECT_EQ(fingerprint, base::Fingerprint::Of(file));
+      std::vector<Splice> none;
+      EXPECT_TRUE(CopySpliced(memory, kPlan.target, fingerprint, none, nullptr).Ok());
+    }
+  }
+}
+
 TEST(Splice, ChangedSinceTheFirstReadFails) {
   MemoryFileOps memory;
   memory.Put(kPlan.target, kLines);

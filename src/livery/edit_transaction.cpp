@@ -5,69 +5,14 @@
 #include <utility>
 
 namespace merge {
-namespace {
-
-constexpr size_t kBlockSize = 256 * 1024;
-
-// A file read through, every byte fingerprinted and kept when asked.
-class ReadThroughFile : public files::File {
- public:
-  ReadThroughFile(files::File& file, std::string* kept, size_t most)
-      : file_(file), kept_(kept), most_(most) {}
-
-  Status Read(char* buffer, size_t size, size_t* count) override {
-    *count = 0;
-    if (kept_ != nullptr && kept_->size() > most_) return Status();
-    status_ = file_.Read(buffer, size, count);
-    if (!status_.Ok()) return status_;
-    fingerprint_.Add(std::string_view(buffer, *count));
-    if (kept_ != nullptr) kept_->append(buffer, std::min(*count, most_ + 1 - kept_->size()));
-    return status_;
-  }
-  Status Write(const char* data, size_t size) override { return file_.Write(data, size); }
-  Status Sync() override { return file_.Sync(); }
-  Status Close() override { return file_.Close(); }
-
-  const Status& ReadStatus() const { return status_; }
-  uint64_t Fingerprint() const { return fingerprint_.Value(); }
-
- private:
-  files::File& file_;
-  std::string* kept_;
-  size_t most_;
-  base::Fingerprint fingerprint_;
-  Status status_;
-};
-
-}  // namespace
-
-Status ReadThrough(files::FileOps& ops, const std::string& path, const ReadFile& read,
-                   uint64_t* fingerprint, std::string* kept, size_t most) {
-  std::unique_ptr<files::File> file;
-  const Status opened = ops.OpenForReading(path, &file);
-  if (!opened.Ok()) return Status::IOError(path, "could not be opened", opened);
-  ReadThroughFile through(*file, kept, most);
-  read(through);
-  std::vector<char> block(kBlockSize);
-  for (size_t count = 1; count > 0 && through.ReadStatus().Ok();) {
-    through.Read(block.data(), block.size(), &count);
-  }
-  if (!through.ReadStatus().Ok()) {
-    return Status::IOError(path, "could not be read", through.ReadStatus());
-  }
-  *fingerprint = through.Fingerprint();
-  const Status closed = file->Close();
-  return closed.Ok() ? Status() : Status::IOError(path, "could not be closed", closed);
-}
-
-Status EditTransaction::Read(const ReadFile& read) {
+Status EditTransaction::Read(const files::ReadFile& read) {
   if (!dryRun_ && !started_) {
     const MergeOutcome locked = LockAircraft(files_, ops_, lockWaitMs_, &lock_);
     unlocked_ = locked.unlocked;
     if (!locked.Rebuilt()) return locked.status;
   }
   uint64_t fingerprint = 0;
-  const Status status = ReadThrough(ops_, files_.AircraftCfgPath, read, &fingerprint);
+  const Status status = files::ReadThrough(ops_, files_.AircraftCfgPath, read, &fingerprint);
   if (status.Ok() && started_ && fingerprint != fingerprint_)
     return files::ChangedMeanwhile(files_.AircraftCfgPath);
   started_ = true;

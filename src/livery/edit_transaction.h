@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,14 +19,6 @@
 
 namespace merge {
 
-// Reads all of `path` as it is: `read` reads the file (through a line
-// source), which fingerprints every byte and with `kept` keeps them, up to
-// one more than `most` (reading stops there). What `read` leaves is read
-// all the same, for the fingerprint, `*fingerprint`.
-using ReadFile = std::function<void(files::File& file)>;
-Status ReadThrough(files::FileOps& ops, const std::string& path, const ReadFile& read,
-                   uint64_t* fingerprint, std::string* kept = nullptr, size_t most = 0);
-
 class EditTransaction {
  public:
   EditTransaction(const ConfigFileSet& files, files::FileOps& ops, bool dryRun, int lockWaitMs)
@@ -35,7 +26,7 @@ class EditTransaction {
 
   // Takes the lock and reads aircraft.cfg, through `read`; read again, it
   // must find the same bytes.
-  Status Read(const ReadFile& read);
+  Status Read(const files::ReadFile& read);
   // Makes the change, or with a dry run finds what it would meet. Each
   // splice's `line` and `same` are found on the way (the splices may come
   // in any order). A change that turns out to be none is not written, and

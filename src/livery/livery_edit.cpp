@@ -267,7 +267,7 @@ struct LiveryFile {
 
 Status ReadLiveryFile(files::FileOps& ops, const std::string& path, LiveryFile* file) {
   uint64_t fingerprint = 0;
-  const Status read = ReadThrough(
+  const Status read = files::ReadThrough(
       ops, path, [&](files::File& in) { ReadLayout(in, Lines::kEvery, &file->scan); }, &fingerprint,
       &file->bytes, kMostLiveryFileBytes);
   if (!read.Ok()) return read;
