@@ -92,18 +92,24 @@ bool LineSource::Next(Lines which, SourceLine* line) {
 bool LineSource::PassOver(Lines which) {
   const char* const data = buffer_.data();
   size_t at = begin_;
-  size_t scan = begin_;
+  size_t group = begin_;  // the group whose LFs `mask` holds, those not yet taken
+  GroupMask mask = 0;
+  bool inGroup = false;
   for (;;) {
     size_t lf = 0;
-    if (scan + kScanGroup <= end_) {
-      const GroupMask mask = LfMask(data + scan);
-      if (mask == 0) {
-        scan += kScanGroup;
+    if (inGroup && mask != 0) {
+      lf = group + LowestBit(mask);
+      mask &= mask - 1;
+    } else {
+      const size_t next = inGroup ? group + kScanGroup : at;
+      if (next + kScanGroup <= end_) {
+        group = next;
+        mask = LfMask(data + group);
+        inGroup = true;
         continue;
       }
-      lf = scan + LowestBit(mask);
-    } else {
-      const void* found = std::memchr(data + scan, '\n', end_ - scan);
+      inGroup = false;
+      const void* found = std::memchr(data + next, '\n', end_ - next);
       if (found == nullptr) break;
       lf = static_cast<size_t>(static_cast<const char*>(found) - data);
     }
@@ -127,13 +133,14 @@ bool LineSource::PassOver(Lines which) {
       textBefore_ = true;
       lastTextEnd_ = OffsetAt(data + lf) + 1;
     }
+    lastEmpty_ = length == 0;
     const bool cr = length > 0 && data[lf - 1] == '\r';
     lastBegin_ = OffsetAt(data + at);
     lastButOneBreak_ = lastBreak_;
     lastBreak_ = OffsetAt(data + lf) - (cr ? 1 : 0);
     if (length > 0) lastTextBreak_ = lastBreak_;
     ++number_;
-    at = scan = lf + 1;
+    at = lf + 1;
   }
   begin_ = at;
   return false;
@@ -161,6 +168,7 @@ bool LineSource::TakeLine(SourceLine* line) {
   line->lastBegin = number_ == 1 ? line->begin : lastBegin_;
   line->lastBreak = number_ == 1 ? line->begin : lastBreak_;
   line->lastButOneBreak = number_ <= 2 ? line->lastBegin : lastButOneBreak_;
+  line->emptyBefore = number_ > 1 && lastEmpty_;
   text_.clear();
   crs_.clear();
   uint64_t piecePos = number_ == 1 ? textStart_ : 0;  // text bytes since the line began
@@ -173,7 +181,7 @@ bool LineSource::TakeLine(SourceLine* line) {
   size_t matchKept = 0;
   for (;;) {
     if (end_ == begin_ && (!Fill(1) || end_ == begin_)) {
-      EndLine(line, textEnd_, lastCr, false);
+      EndLine(line, textEnd_, lastCr, false, piecePos == 0);
       return true;
     }
     const char* p = buffer_.data() + begin_;
@@ -243,14 +251,14 @@ bool LineSource::TakeLine(SourceLine* line) {
     begin_ = static_cast<size_t>(chunkEnd - buffer_.data());
     if (lf != nullptr) {
       ++begin_;
-      EndLine(line, OffsetAt(lf), lastCr, true);
+      EndLine(line, OffsetAt(lf), lastCr, true, piecePos == 0);
       return true;
     }
   }
 }
 
 // The line's end: at `lfAt`, the offset of its LF, or of the text's end.
-void LineSource::EndLine(SourceLine* line, uint64_t lfAt, bool crBeforeLf, bool hasLf) {
+void LineSource::EndLine(SourceLine* line, uint64_t lfAt, bool crBeforeLf, bool hasLf, bool empty) {
   line->breakBegin = lfAt - (hasLf && crBeforeLf ? 1 : 0);
   line->end = hasLf ? lfAt + 1 : lfAt;
   line->blank = text_.empty();
@@ -269,6 +277,7 @@ void LineSource::EndLine(SourceLine* line, uint64_t lfAt, bool crBeforeLf, bool 
   lastBegin_ = line->begin;
   lastButOneBreak_ = lastBreak_;
   lastBreak_ = line->breakBegin;
+  lastEmpty_ = empty;
   if (hasLf && firstBreak_.empty()) firstBreak_ = crBeforeLf ? "\r\n" : "\n";
   endsInBreak_ = hasLf;
   endsInCr_ = !hasLf && crBeforeLf;

@@ -27,6 +27,7 @@ struct ModelLine {
   std::string text;  // kept
   bool textBefore;
   uint64_t lastTextEnd, lastTextBreak, lastBreak;
+  bool emptyBefore;
   uint64_t lastBegin = 0, lastButOneBreak = 0;
 };
 
@@ -45,6 +46,7 @@ Model Read(const std::string& file) {
   if (file.compare(0, 3, "\xEF\xBB\xBF") == 0 && model.textEnd >= 3) model.textStart = 3;
   bool textBefore = false;
   uint64_t lastTextEnd = 0, lastTextBreak = 0, lastBreak = 0, lastBegin = 0, lastButOneBreak = 0;
+  bool lastEmpty = false;
   for (uint64_t at = model.textStart, number = 1; at < model.textEnd; ++number) {
     const size_t lf = file.find('\n', at);
     const bool hasLf = lf < model.textEnd;
@@ -58,7 +60,8 @@ Model Read(const std::string& file) {
                    textBefore,
                    lastTextEnd,
                    lastTextBreak,
-                   number == 1 ? at : lastBreak};
+                   number == 1 ? at : lastBreak,
+                   number > 1 && lastEmpty};
     line.lastBegin = number == 1 ? at : lastBegin;
     line.lastButOneBreak = number <= 2 ? line.lastBegin : lastButOneBreak;
     line.breakBegin = hasLf && stop > at && file[stop - 1] == '\r' ? stop - 1 : stop;
@@ -80,6 +83,8 @@ Model Read(const std::string& file) {
     lastButOneBreak = lastBreak;
     lastBreak = line.breakBegin;
     lastBegin = at;
+    lastEmpty =
+        model::Input(file.substr(at, stop - at)).empty() && !(number == 1 && model.textStart == 3);
     if (hasLf && model.firstBreak.empty())
       model.firstBreak = stop > at && file[stop - 1] == '\r' ? "\r\n" : "\n";
     model.endsInBreak = hasLf;
@@ -145,6 +150,7 @@ void ExpectSame(const SourceLine& got, const ModelLine& want, const std::string&
   EXPECT_EQ(got.lastBreak, want.lastBreak) << where;
   EXPECT_EQ(got.lastBegin, want.lastBegin) << where;
   EXPECT_EQ(got.lastButOneBreak, want.lastButOneBreak) << where;
+  EXPECT_EQ(got.emptyBefore, want.emptyBefore) << where;
 }
 
 TEST(LineSource, ReadsEveryKindOfLineAsTheModelDoes) {
