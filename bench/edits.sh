@@ -84,7 +84,7 @@ now() { date +%s%N; }
 declare -A took
 for ((start = 1; start <= 1000; start += 100)); do
   begun=$(now)
-  for ((i = start; i < start + 100; i++)); do "$cfgmerge" --add "p$i.cfg" . >/dev/null; done
+  for ((i = start; i < start + 100; i++)); do "$cfgmerge" --add "p$i.cfg" . >/dev/null 2>&1; done
   took[$start]=$(($(now) - begun))
 done
 per_call() { awk -v ns="${took[$1]}" 'BEGIN { printf "%.2f", ns / 100 / 1e6 }'; }
