@@ -156,22 +156,26 @@ TEST(Splice, ChangedSinceTheFirstReadFails) {
 
 // A failed read names the file; a failed write, the temp.
 TEST(Splice, FailedStepsAreNamed) {
+  const struct {
+    const char* call;
+    const char* message;
+  } kSteps[] = {
+      {"OpenForReading", "/p/aircraft.cfg: could not be opened (injected fault)"},
+      {"Read", "/p/aircraft.cfg: could not be read (injected fault)"},
+      {"Close", "/p/aircraft.cfg: could not be closed (injected fault)"},
+      {"Write", "/p/aircraft.cfg.tmp: could not be written (injected fault)"},
+  };
   MemoryFileOps memory;
   memory.Put(kPlan.target, kLines);
-  for (const char* call : {"OpenForReading", "Read", "Close", "Write"}) {
+  for (const auto& c : kSteps) {
     FaultFileOps ops(memory);
     std::unique_ptr<Replacement> temp;
     ASSERT_TRUE(Replacement::Begin(ops, kPlan, &temp).Ok());
-    ops.AnswerEvery(call, Status::IOError("injected fault"));
+    ops.AnswerEvery(c.call, Status::IOError("injected fault"));
     std::vector<Splice> splices{At(0, 1, "A")};
-    const Status status =
-        CopySpliced(ops, kPlan.target, base::Fingerprint::Of(kLines), splices, temp.get());
-    const std::string step = call == std::string("OpenForReading") ? "opened"
-                             : call == std::string("Read")         ? "read"
-                             : call == std::string("Close")        ? "closed"
-                                                                   : "written";
-    const std::string path = step == "written" ? kPlan.tempPath : kPlan.target;
-    EXPECT_EQ(status.Message(), path + ": could not be " + step + " (injected fault)");
+    EXPECT_EQ(CopySpliced(ops, kPlan.target, base::Fingerprint::Of(kLines), splices, temp.get())
+                  .Message(),
+              c.message);
   }
 }
 

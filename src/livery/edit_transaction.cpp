@@ -26,6 +26,7 @@ MergeOutcome EditTransaction::Finish(std::vector<files::Splice>& splices, bool* 
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return splices[a].from < splices[b].from; });
   std::vector<files::Splice> sorted;
+  sorted.reserve(order.size());
   for (const size_t i : order) sorted.push_back(std::move(splices[i]));
   MergeOutcome outcome = Write(sorted, written);
   for (size_t i = 0; i < order.size(); ++i) splices[order[i]] = std::move(sorted[i]);
