@@ -8,9 +8,68 @@ namespace {
 
 constexpr size_t kBlock = 256 * 1024;
 
+// A file read through: every byte fingerprinted, and kept when asked, up to
+// one past `most`, where it ends for its reader. A failed read fails every
+// later one.
+class ReadThroughFile : public File {
+ public:
+  ReadThroughFile(File& file, std::string* kept = nullptr, size_t most = 0)
+      : file_(file), kept_(kept), most_(most) {}
+
+  Status Read(char* buffer, size_t size, size_t* count) override {
+    *count = 0;
+    if (!status_.Ok() || (kept_ != nullptr && kept_->size() > most_)) return status_;
+    status_ = file_.Read(buffer, size, count);
+    if (!status_.Ok()) return status_;
+    fingerprint_.Add(std::string_view(buffer, *count));
+    if (kept_ != nullptr) kept_->append(buffer, std::min(*count, most_ + 1 - kept_->size()));
+    return status_;
+  }
+  Status Write(const char* data, size_t size) override { return file_.Write(data, size); }
+  Status Sync() override { return file_.Sync(); }
+  Status Close() override { return file_.Close(); }
+
+  const Status& ReadStatus() const { return status_; }
+  uint64_t Fingerprint() const { return fingerprint_.Value(); }
+
+ private:
+  File& file_;
+  std::string* kept_;
+  size_t most_;
+  base::Fingerprint fingerprint_;
+  Status status_;
+};
+
+// The file's bytes in order, a block at a time: Next(until) gives those up
+// to the offset `until`, and nothing once there or at the file's end.
+class Blocks {
+ public:
+  explicit Blocks(File& in) : in_(in), block_(new char[kBlock]) {}
+
+  std::string_view Next(uint64_t until) {
+    if (at_ == held_ && offset_ < until) {
+      at_ = 0;
+      if (!in_.Read(block_.get(), kBlock, &held_).Ok()) held_ = 0;  // the end
+    }
+    const auto count = static_cast<size_t>(std::min<uint64_t>(held_ - at_, until - offset_));
+    const std::string_view bytes(block_.get() + at_, count);
+    at_ += count;
+    offset_ += count;
+    return bytes;
+  }
+  uint64_t Offset() const { return offset_; }
+
+ private:
+  File& in_;
+  std::unique_ptr<char[]> block_;
+  size_t at_ = 0;
+  size_t held_ = 0;
+  uint64_t offset_ = 0;
+};
+
 // Writes the new bytes, small pieces gathered into blocks, and counts their
-// lines up to the last splice. A failed write is kept and told at the end,
-// after the reading is known to be whole.
+// lines while asked to. A failed write is kept and told at the end, after
+// the reading is known to be whole.
 class SplicedOut {
  public:
   explicit SplicedOut(File* out) : out_(out) {}
@@ -40,94 +99,21 @@ class SplicedOut {
   Status status_;
 };
 
-// Where the copy stands: the file's bytes up to `offset` are done, and the
-// splice `next` is the first not ended; `compared` of its text have been
-// held against the bytes it takes out.
-struct Cursor {
-  uint64_t offset = 0;
-  size_t next = 0;
-  bool inside = false;
-  size_t compared = 0;
-};
-
-void BeginSplice(Splice& splice, Cursor& at, SplicedOut& out, size_t count) {
+// Puts `splice` in, after the bytes before it, and holds the bytes it takes
+// out against its text.
+void CopyThrough(Splice& splice, Blocks& blocks, SplicedOut& out) {
+  for (std::string_view bytes; !(bytes = blocks.Next(splice.from)).empty();) out.Write(bytes);
   splice.line = out.Line();
-  splice.same = true;
-  if (at.next + 1 == count) out.StopCounting();
   out.Write(splice.text);
-  at.inside = true;
-  at.compared = 0;
-}
-
-void EndSplice(Splice& splice, Cursor& at) {
-  splice.same = splice.same && at.compared == splice.text.size();
-  at.inside = false;
-  ++at.next;
-}
-
-void Take(std::string_view bytes, std::vector<Splice>& splices, Cursor& at, SplicedOut& out) {
-  while (!bytes.empty()) {
-    Splice* splice = at.next < splices.size() ? &splices[at.next] : nullptr;
-    if (splice != nullptr && !at.inside && at.offset == splice->from) {
-      BeginSplice(*splice, at, out, splices.size());
-    }
-    if (at.inside && at.offset == splice->to) {
-      EndSplice(*splice, at);
-      continue;
-    }
-    const uint64_t limit = splice == nullptr ? UINT64_MAX : at.inside ? splice->to : splice->from;
-    const std::string_view piece =
-        bytes.substr(0, std::min<uint64_t>(bytes.size(), limit - at.offset));
-    if (at.inside) {
-      splice->same = splice->same && at.compared + piece.size() <= splice->text.size() &&
-                     splice->text.compare(at.compared, piece.size(), piece) == 0;
-      at.compared += piece.size();
-    } else {
-      out.Write(piece);
-    }
-    bytes.remove_prefix(piece.size());
-    at.offset += piece.size();
+  splice.same = true;
+  size_t compared = 0;
+  for (std::string_view bytes; !(bytes = blocks.Next(splice.to)).empty();) {
+    splice.same = splice.same && compared + bytes.size() <= splice.text.size() &&
+                  splice.text.compare(compared, bytes.size(), bytes) == 0;
+    compared += bytes.size();
   }
+  splice.same = splice.same && compared == splice.text.size() && blocks.Offset() == splice.to;
 }
-
-void Finish(std::vector<Splice>& splices, Cursor& at, SplicedOut& out) {
-  for (; at.next < splices.size();) {
-    Splice& splice = splices[at.next];
-    if (!at.inside) BeginSplice(splice, at, out, splices.size());
-    splice.same = splice.same && splice.to == at.offset;
-    EndSplice(splice, at);
-  }
-}
-
-// A file read through, every byte fingerprinted and kept when asked.
-class ReadThroughFile : public File {
- public:
-  ReadThroughFile(File& file, std::string* kept, size_t most)
-      : file_(file), kept_(kept), most_(most) {}
-
-  Status Read(char* buffer, size_t size, size_t* count) override {
-    *count = 0;
-    if (kept_ != nullptr && kept_->size() > most_) return Status();
-    status_ = file_.Read(buffer, size, count);
-    if (!status_.Ok()) return status_;
-    fingerprint_.Add(std::string_view(buffer, *count));
-    if (kept_ != nullptr) kept_->append(buffer, std::min(*count, most_ + 1 - kept_->size()));
-    return status_;
-  }
-  Status Write(const char* data, size_t size) override { return file_.Write(data, size); }
-  Status Sync() override { return file_.Sync(); }
-  Status Close() override { return file_.Close(); }
-
-  const Status& ReadStatus() const { return status_; }
-  uint64_t Fingerprint() const { return fingerprint_.Value(); }
-
- private:
-  File& file_;
-  std::string* kept_;
-  size_t most_;
-  base::Fingerprint fingerprint_;
-  Status status_;
-};
 
 }  // namespace
 
@@ -138,9 +124,8 @@ Status ReadThrough(FileOps& ops, const std::string& path, const ReadFile& read,
   if (!opened.Ok()) return Status::IOError(path, "could not be opened", opened);
   ReadThroughFile through(*file, kept, most);
   read(through);
-  const std::unique_ptr<char[]> block(new char[kBlock]);
-  for (size_t count = 1; count > 0 && through.ReadStatus().Ok();) {
-    through.Read(block.get(), kBlock, &count);
+  Blocks rest(through);
+  while (!rest.Next(UINT64_MAX).empty()) {
   }
   if (!through.ReadStatus().Ok()) {
     return Status::IOError(path, "could not be read", through.ReadStatus());
@@ -159,23 +144,21 @@ Status CopySpliced(FileOps& ops, const std::string& path, uint64_t fingerprint,
   std::unique_ptr<File> in;
   const Status opened = ops.OpenForReading(path, &in);
   if (!opened.Ok()) return Status::IOError(path, "could not be opened", opened);
+  ReadThroughFile through(*in);
+  Blocks blocks(through);
   SplicedOut written(out != nullptr ? &out->Out() : nullptr);
-  if (splices.empty()) written.StopCounting();
-  Cursor at;
-  base::Fingerprint read;
-  const std::unique_ptr<char[]> block(new char[kBlock]);
-  for (size_t count = 1; count > 0;) {
-    const Status status = in->Read(block.get(), kBlock, &count);
-    if (!status.Ok()) return Status::IOError(path, "could not be read", status);
-    read.Add(std::string_view(block.get(), count));
-    Take(std::string_view(block.get(), count), splices, at, written);
+  for (size_t i = 0; i < splices.size(); ++i) {
+    CopyThrough(splices[i], blocks, written);
+    if (i + 1 == splices.size()) written.StopCounting();
   }
-  Finish(splices, at, written);
+  if (splices.empty()) written.StopCounting();
+  for (std::string_view bytes; !(bytes = blocks.Next(UINT64_MAX)).empty();) written.Write(bytes);
+  if (!through.ReadStatus().Ok()) {
+    return Status::IOError(path, "could not be read", through.ReadStatus());
+  }
   const Status closed = in->Close();
   if (!closed.Ok()) return Status::IOError(path, "could not be closed", closed);
-  if (read.Value() != fingerprint) {
-    return ChangedMeanwhile(path);
-  }
+  if (through.Fingerprint() != fingerprint) return ChangedMeanwhile(path);
   const Status flushed = written.Flush();
   return flushed.Ok() ? Status()
                       : Status::IOError(out->TempPath(), "could not be written", flushed);
