@@ -11,7 +11,7 @@ namespace base {
 namespace {
 
 TEST(Fingerprint, SameHoweverCut) {
-  const std::string text = "[fltsim.0]\r\ntitle=Polar\r\n\x1a tail";
+  const std::string text = "[fltsim.0]\r\ntitle=Polar\r\ntexture=polar\r\n\x1a a tail of more";
   const uint64_t whole = Fingerprint::Of(text);
   for (size_t first = 0; first <= text.size(); ++first) {
     for (size_t second = first; second <= text.size(); second += 3) {
@@ -25,7 +25,8 @@ TEST(Fingerprint, SameHoweverCut) {
 }
 
 TEST(Fingerprint, EveryByteCounts) {
-  const std::string text = "0123456789abcdefXYZ";  // two whole steps and three bytes
+  // two whole steps of 32 bytes and three bytes
+  const std::string text = "0123456789abcdefghijklmnopqrstuv0123456789ABCDEFGHIJKLMNOPQRSTUVXYZ";
   for (size_t i = 0; i < text.size(); ++i) {
     std::string changed = text;
     changed[i] ^= 0x20;
