@@ -155,8 +155,7 @@ bool LineSource::Wanted(Lines which, const SourceLine& line) const {
 }
 
 // Takes the line at the window's start, reading on until its LF or the end
-// of the text, byte by byte but for what needs no look: past its kept text,
-// and between the pieces where the stop test looks.
+// of the text.
 bool LineSource::TakeLine(SourceLine* line) {
   if (end_ == begin_ && (!Fill(1) || end_ == begin_)) return false;
   *line = SourceLine();
@@ -171,17 +170,11 @@ bool LineSource::TakeLine(SourceLine* line) {
   line->emptyBefore = number_ > 1 && lastEmpty_;
   text_.clear();
   crs_.clear();
-  uint64_t piecePos = number_ == 1 ? textStart_ : 0;  // text bytes since the line began
-  uint64_t crsPending = 0;
-  bool leading = true;
-  bool lastCr = false;
-  size_t match = 0;  // bytes of the stop prefix matched at a piece's start
-  bool matching = false;
-  uint64_t matchAt = 0;
-  size_t matchKept = 0;
+  Taking taking;
+  taking.piecePos = number_ == 1 ? textStart_ : 0;
   for (;;) {
     if (end_ == begin_ && (!Fill(1) || end_ == begin_)) {
-      EndLine(line, textEnd_, lastCr, false, piecePos == 0);
+      EndLine(line, textEnd_, taking.lastCr, false, taking.piecePos == 0);
       return true;
     }
     const char* p = buffer_.data() + begin_;
@@ -189,72 +182,74 @@ bool LineSource::TakeLine(SourceLine* line) {
     const char* lf = static_cast<const char*>(std::memchr(p, '\n', stop - p));
     const char* const chunkEnd = lf != nullptr ? lf : stop;
     while (p < chunkEnd) {
-      if (!leading && text_.size() >= kLineKept && !matching) {
-        if (stopped_ || line->stop) {  // nothing more to look at in this line
-          lastCr = chunkEnd[-1] == '\r';
-          p = chunkEnd;
-          break;
-        }
-        // To the next piece's start, where no CR makes the text differ.
-        const size_t toPiece = (kPieceLimit - piecePos % kPieceLimit) % kPieceLimit;
-        const size_t span = std::min(toPiece, static_cast<size_t>(chunkEnd - p));
-        const void* cr = std::memchr(p, '\r', span);
-        const size_t plain =
-            cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - p) : span;
-        if (plain > 0) {
-          piecePos += plain;
-          p += plain;
-          lastCr = false;
-          continue;
-        }
-      }
-      const char byte = *p;
-      if (byte == '\r') {
-        lastCr = true;
-        if (!leading) ++crsPending;
-        ++p;
-        continue;
-      }
-      lastCr = false;
-      if (!stopped_ && !line->stop && piecePos % kPieceLimit == 0) {
-        matching = true;
-        match = 0;
-        matchAt = OffsetAt(p);
-        matchKept = text_.size();
-      }
-      if (matching) {
-        const char folded[2] = {StopFolded(byte), StopFolded(kStopPrefix[match])};
-        matching = folded[0] == folded[1];
-        if (matching && ++match == kStopPrefixLength) {
-          matching = false;
-          line->stop = true;
-          line->stopAt = matchAt;
-          line->headKept = matchKept;
-        }
-      }
-      ++piecePos;
-      if (leading && (byte == ' ' || byte == '\t')) {
-        ++p;
-        continue;
-      }
-      if (leading) {
-        leading = false;
-        line->textBegin = OffsetAt(p);
-      }
-      if (text_.size() < kLineKept) {
-        if (crsPending > 0) crs_.push_back({text_.size(), crsPending});
-        crsPending = 0;
-        text_ += byte;
-      }
-      ++p;
+      const char* past = PassOverBytes(p, chunkEnd, *line, taking);
+      p = past != p ? past : TakeByte(p, line, taking);
     }
     begin_ = static_cast<size_t>(chunkEnd - buffer_.data());
     if (lf != nullptr) {
       ++begin_;
-      EndLine(line, OffsetAt(lf), lastCr, true, piecePos == 0);
+      EndLine(line, OffsetAt(lf), taking.lastCr, true, taking.piecePos == 0);
       return true;
     }
   }
+}
+
+// Where the line under way needs no look, past what it keeps: to its end
+// once the stop is found, else to the next piece's start, as far as no CR
+// makes its text differ from its bytes. Returns `p` when it needs a look.
+const char* LineSource::PassOverBytes(const char* p, const char* end, const SourceLine& line,
+                                      Taking& taking) const {
+  if (taking.leading || text_.size() < kLineKept || taking.matching) return p;
+  if (stopped_ || line.stop) {
+    taking.lastCr = end[-1] == '\r';
+    return end;
+  }
+  const size_t toPiece = (kPieceLimit - taking.piecePos % kPieceLimit) % kPieceLimit;
+  const size_t span = std::min(toPiece, static_cast<size_t>(end - p));
+  const void* cr = std::memchr(p, '\r', span);
+  const size_t plain = cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - p) : span;
+  if (plain > 0) taking.lastCr = false;
+  taking.piecePos += plain;
+  return p + plain;
+}
+
+// One byte of the line under way: a CR is dropped, a blank ahead of its
+// text passed over, and every byte of text tested for the stop at a piece's
+// start and kept up to kLineKept. Returns the next byte.
+const char* LineSource::TakeByte(const char* p, SourceLine* line, Taking& taking) {
+  const char byte = *p;
+  taking.lastCr = byte == '\r';
+  if (byte == '\r') {
+    if (!taking.leading) ++taking.crsPending;
+    return p + 1;
+  }
+  if (!stopped_ && !line->stop && taking.piecePos % kPieceLimit == 0) {
+    taking.matching = true;
+    taking.match = 0;
+    taking.matchAt = OffsetAt(p);
+    taking.matchKept = text_.size();
+  }
+  if (taking.matching) {
+    taking.matching = StopFolded(byte) == StopFolded(kStopPrefix[taking.match]);
+    if (taking.matching && ++taking.match == kStopPrefixLength) {
+      taking.matching = false;
+      line->stop = true;
+      line->stopAt = taking.matchAt;
+      line->headKept = taking.matchKept;
+    }
+  }
+  ++taking.piecePos;
+  if (taking.leading && (byte == ' ' || byte == '\t')) return p + 1;
+  if (taking.leading) {
+    taking.leading = false;
+    line->textBegin = OffsetAt(p);
+  }
+  if (text_.size() < kLineKept) {
+    if (taking.crsPending > 0) crs_.push_back({text_.size(), taking.crsPending});
+    taking.crsPending = 0;
+    text_ += byte;
+  }
+  return p + 1;
 }
 
 // The line's end: at `lfAt`, the offset of its LF, or of the text's end.

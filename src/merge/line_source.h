@@ -106,12 +106,30 @@ class LineSource {
   uint64_t LinesRead() const { return number_ - 1; }
 
  private:
-  class Builder;
+  // The line under way while it is taken byte by byte: its text bytes so
+  // far (the stop rule's count), CRs not yet placed, whether only blanks
+  // came so far, whether the last byte was a CR, and the stop prefix
+  // matched so far at a piece's start (from `matchAt`, after `matchKept`
+  // bytes of the kept text).
+  struct Taking {
+    uint64_t piecePos = 0;
+    uint64_t crsPending = 0;
+    bool leading = true;
+    bool lastCr = false;
+    bool matching = false;
+    size_t match = 0;
+    uint64_t matchAt = 0;
+    size_t matchKept = 0;
+  };
+
   bool Fill(size_t want);
   void ReadBlock();
   bool PassOver(Lines which);
   bool Wanted(Lines which, const SourceLine& line) const;
   bool TakeLine(SourceLine* line);
+  const char* PassOverBytes(const char* p, const char* end, const SourceLine& line,
+                            Taking& taking) const;
+  const char* TakeByte(const char* p, SourceLine* line, Taking& taking);
   void EndLine(SourceLine* line, uint64_t lfAt, bool crBeforeLf, bool hasLf, bool empty);
   uint64_t OffsetAt(const char* at) const;
 

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -136,21 +137,30 @@ std::string RandomFile(std::mt19937& random) {
   return file;
 }
 
-void ExpectSame(const SourceLine& got, const ModelLine& want, const std::string& where) {
-  EXPECT_EQ(got.number, want.number) << where;
-  EXPECT_EQ(got.begin, want.begin) << where;
-  EXPECT_EQ(got.textBegin, want.textBegin) << where;
-  EXPECT_EQ(got.breakBegin, want.breakBegin) << where;
-  EXPECT_EQ(got.end, want.end) << where;
-  EXPECT_EQ(got.text, want.text) << where;
-  EXPECT_EQ(got.blank, want.text.empty()) << where;
-  EXPECT_EQ(got.textBefore, want.textBefore) << where;
-  EXPECT_EQ(got.lastTextEnd, want.lastTextEnd) << where;
-  EXPECT_EQ(got.lastTextBreak, want.lastTextBreak) << where;
-  EXPECT_EQ(got.lastBreak, want.lastBreak) << where;
-  EXPECT_EQ(got.lastBegin, want.lastBegin) << where;
-  EXPECT_EQ(got.lastButOneBreak, want.lastButOneBreak) << where;
-  EXPECT_EQ(got.emptyBefore, want.emptyBefore) << where;
+// All that a line says, in one string, to be compared with the model's.
+std::string Shown(uint64_t number, uint64_t begin, uint64_t textBegin, uint64_t breakBegin,
+                  uint64_t end, std::string_view text, bool textBefore, uint64_t lastTextEnd,
+                  uint64_t lastTextBreak, uint64_t lastBreak, bool emptyBefore, uint64_t lastBegin,
+                  uint64_t lastButOneBreak) {
+  std::ostringstream shown;
+  shown << "line " << number << " @" << begin << "/" << textBegin << "/" << breakBegin << "/" << end
+        << " \"" << text << "\" before: " << textBefore << " " << lastTextEnd << "/"
+        << lastTextBreak << "/" << lastBreak << " " << emptyBefore << " " << lastBegin << "/"
+        << lastButOneBreak;
+  return shown.str();
+}
+
+std::string Shown(const SourceLine& l) {
+  EXPECT_EQ(l.blank, l.text.empty());
+  return Shown(l.number, l.begin, l.textBegin, l.breakBegin, l.end, l.text, l.textBefore,
+               l.lastTextEnd, l.lastTextBreak, l.lastBreak, l.emptyBefore, l.lastBegin,
+               l.lastButOneBreak);
+}
+
+std::string Shown(const ModelLine& l) {
+  return Shown(l.number, l.begin, l.textBegin, l.breakBegin, l.end, l.text, l.textBefore,
+               l.lastTextEnd, l.lastTextBreak, l.lastBreak, l.emptyBefore, l.lastBegin,
+               l.lastButOneBreak);
 }
 
 TEST(LineSource, ReadsEveryKindOfLineAsTheModelDoes) {
@@ -174,7 +184,7 @@ TEST(LineSource, ReadsEveryKindOfLineAsTheModelDoes) {
       while (next < model.lines.size() && !WantedByModel(which, model.lines[next], stopLine))
         ++next;
       ASSERT_LT(next, model.lines.size()) << where;
-      ExpectSame(line, model.lines[next], where + ", line " + std::to_string(line.number));
+      EXPECT_EQ(Shown(line), Shown(model.lines[next])) << where;
       EXPECT_EQ(line.stop, line.number == stopLine) << where;
       if (line.stop) {  // the piece, as the merge reads it, in the file's bytes
         std::string piece = model::Input(file.substr(line.stopAt));
