@@ -126,8 +126,8 @@ const EditCase kEditCases[] = {
      "[VERSION]\r\n\r\n" + std::string(254, 'x') + "[General]\r\natc_type=X\r\n",
      kPolar,
      "",
-     "[VERSION]\r\n\r\n[fltsim.0]\r\ntitle=Polar\r\ntexture=polar\r\n\r\n" +
-         std::string(254, 'x') + "[General]\r\natc_type=X\r\n",
+     "[VERSION]\r\n\r\n[fltsim.0]\r\ntitle=Polar\r\ntexture=polar\r\n\r\n" + std::string(254, 'x') +
+         "[General]\r\natc_type=X\r\n",
      {"added 3 [fltsim.0] Polar"}},
     {"add where sections stand without blank lines, numbers with a gap",
      "[fltsim.0]\r\ntitle=A\r\n[fltsim.2]\r\ntitle=C\r\n[General]\r\n",
