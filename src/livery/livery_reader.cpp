@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/ascii.h"
+#include "base/fingerprint.h"
 #include "livery/cfg_text.h"
 
 namespace merge {
@@ -92,8 +93,8 @@ void LiveryReader::Key(uint64_t number, std::string_view key, std::string_view v
     livery.hasTitle = true;
     livery.title = Shown(title, kTitleShown);
     livery.titleText = TextOf(title);
-    livery.exactTitle = Fingerprint(livery.titleText);
-    livery.titleKey = Fingerprint(FoldCase(livery.titleText));
+    livery.exactTitle = base::Fingerprint::Of(livery.titleText);
+    livery.titleKey = base::Fingerprint::Of(FoldCase(livery.titleText));
   } else if (base::EqualsIgnoringCase(key, "texture") && !livery.hasTexture) {
     livery.hasTexture = true;
     livery.texture = ValueOf(value).substr(0, kTextureKept);

@@ -135,6 +135,8 @@ bool LineSource::PassOver(Lines which) {
     }
     lastEmpty_ = length == 0;
     const bool cr = length > 0 && data[lf - 1] == '\r';
+    lastBegin_ = OffsetAt(data + at);
+    lastButOneBreak_ = lastBreak_;
     lastBreak_ = OffsetAt(data + lf) - (cr ? 1 : 0);
     if (length > 0) lastTextBreak_ = lastBreak_;
     ++number_;
@@ -162,7 +164,9 @@ bool LineSource::TakeLine(SourceLine* line) {
   line->textBefore = textBefore_;
   line->lastTextEnd = lastTextEnd_;
   line->lastTextBreak = lastTextBreak_;
+  line->lastBegin = number_ == 1 ? line->begin : lastBegin_;
   line->lastBreak = number_ == 1 ? line->begin : lastBreak_;
+  line->lastButOneBreak = number_ <= 2 ? line->lastBegin : lastButOneBreak_;
   line->emptyBefore = number_ > 1 && lastEmpty_;
   text_.clear();
   crs_.clear();
@@ -290,6 +294,8 @@ void LineSource::EndLine(SourceLine* line, uint64_t lfAt, bool crBeforeLf, bool 
     lastTextEnd_ = line->end;
     lastTextBreak_ = line->breakBegin;
   }
+  lastBegin_ = line->begin;
+  lastButOneBreak_ = lastBreak_;
   lastBreak_ = line->breakBegin;
   lastEmpty_ = empty;
   if (hasLf && firstBreak_.empty()) firstBreak_ = crBeforeLf ? "\r\n" : "\n";

@@ -44,13 +44,17 @@ struct SourceLine {
   uint64_t stopAt = 0;
   size_t headKept = 0;
   // What stood before it: whether any line that is not blank, and where the
-  // last one ends and its line end begins; where the line end of the line
-  // just before it begins (its begin, for the first line), and whether that
-  // line holds no byte at all of text (CRs are none; a byte order mark is).
+  // last one ends and its line end begins; where the line just before it
+  // begins and its line end begins (its begin, for the first line), and
+  // whether that line holds no byte at all of text (CRs are none; a byte
+  // order mark is); and where the line end of the line before that one
+  // begins (for an edit that takes one blank line of several).
   bool textBefore = false;
   uint64_t lastTextEnd = 0;
   uint64_t lastTextBreak = 0;
+  uint64_t lastBegin = 0;
   uint64_t lastBreak = 0;
+  uint64_t lastButOneBreak = 0;
   bool emptyBefore = false;
 
   // The offset in the file of the byte `text[index]`, CRs counted.
@@ -150,7 +154,9 @@ class LineSource {
   bool textBefore_ = false;
   uint64_t lastTextEnd_ = 0;
   uint64_t lastTextBreak_ = 0;
+  uint64_t lastBegin_ = 0;
   uint64_t lastBreak_ = 0;
+  uint64_t lastButOneBreak_ = 0;
   bool lastEmpty_ = false;
 
   // The line under way, when it is taken byte by byte.

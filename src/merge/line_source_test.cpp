@@ -29,6 +29,7 @@ struct ModelLine {
   bool textBefore;
   uint64_t lastTextEnd, lastTextBreak, lastBreak;
   bool emptyBefore;
+  uint64_t lastBegin = 0, lastButOneBreak = 0;
 };
 
 struct Model {
@@ -45,7 +46,7 @@ Model Read(const std::string& file) {
   model.textEnd = file.find('\x1a') == std::string::npos ? file.size() : file.find('\x1a');
   if (file.compare(0, 3, "\xEF\xBB\xBF") == 0 && model.textEnd >= 3) model.textStart = 3;
   bool textBefore = false;
-  uint64_t lastTextEnd = 0, lastTextBreak = 0, lastBreak = 0;
+  uint64_t lastTextEnd = 0, lastTextBreak = 0, lastBreak = 0, lastBegin = 0, lastButOneBreak = 0;
   bool lastEmpty = false;
   for (uint64_t at = model.textStart, number = 1; at < model.textEnd; ++number) {
     const size_t lf = file.find('\n', at);
@@ -62,6 +63,8 @@ Model Read(const std::string& file) {
                    lastTextBreak,
                    number == 1 ? at : lastBreak,
                    number > 1 && lastEmpty};
+    line.lastBegin = number == 1 ? at : lastBegin;
+    line.lastButOneBreak = number <= 2 ? line.lastBegin : lastButOneBreak;
     line.breakBegin = hasLf && stop > at && file[stop - 1] == '\r' ? stop - 1 : stop;
     line.end = hasLf ? stop + 1 : stop;
     line.textBegin = line.breakBegin;
@@ -78,7 +81,9 @@ Model Read(const std::string& file) {
       lastTextEnd = line.end;
       lastTextBreak = line.breakBegin;
     }
+    lastButOneBreak = lastBreak;
     lastBreak = line.breakBegin;
+    lastBegin = at;
     lastEmpty =
         model::Input(file.substr(at, stop - at)).empty() && !(number == 1 && model.textStart == 3);
     if (hasLf && model.firstBreak.empty())
@@ -135,23 +140,27 @@ std::string RandomFile(std::mt19937& random) {
 // All that a line says, in one string, to be compared with the model's.
 std::string Shown(uint64_t number, uint64_t begin, uint64_t textBegin, uint64_t breakBegin,
                   uint64_t end, std::string_view text, bool textBefore, uint64_t lastTextEnd,
-                  uint64_t lastTextBreak, uint64_t lastBreak, bool emptyBefore) {
+                  uint64_t lastTextBreak, uint64_t lastBreak, bool emptyBefore, uint64_t lastBegin,
+                  uint64_t lastButOneBreak) {
   std::ostringstream shown;
   shown << "line " << number << " @" << begin << "/" << textBegin << "/" << breakBegin << "/" << end
         << " \"" << text << "\" before: " << textBefore << " " << lastTextEnd << "/"
-        << lastTextBreak << "/" << lastBreak << " " << emptyBefore;
+        << lastTextBreak << "/" << lastBreak << " " << emptyBefore << " " << lastBegin << "/"
+        << lastButOneBreak;
   return shown.str();
 }
 
 std::string Shown(const SourceLine& l) {
   EXPECT_EQ(l.blank, l.text.empty());
   return Shown(l.number, l.begin, l.textBegin, l.breakBegin, l.end, l.text, l.textBefore,
-               l.lastTextEnd, l.lastTextBreak, l.lastBreak, l.emptyBefore);
+               l.lastTextEnd, l.lastTextBreak, l.lastBreak, l.emptyBefore, l.lastBegin,
+               l.lastButOneBreak);
 }
 
 std::string Shown(const ModelLine& l) {
   return Shown(l.number, l.begin, l.textBegin, l.breakBegin, l.end, l.text, l.textBefore,
-               l.lastTextEnd, l.lastTextBreak, l.lastBreak, l.emptyBefore);
+               l.lastTextEnd, l.lastTextBreak, l.lastBreak, l.emptyBefore, l.lastBegin,
+               l.lastButOneBreak);
 }
 
 TEST(LineSource, ReadsEveryKindOfLineAsTheModelDoes) {
