@@ -78,7 +78,7 @@ bool LineSource::Next(Lines which, SourceLine* line) {
   for (;;) {
     // Past what cannot matter, a window at a time; a line the window cannot
     // hold whole, and the last one, are taken byte by byte.
-    while (which != Lines::kEvery && number_ > 1 && !PassOver(which) && !atEnd_ &&
+    while (which != Lines::kEvery && number_ > 1 && !PassOver() && !atEnd_ &&
            end_ - begin_ < buffer_.size() && Fill(end_ - begin_ + 1)) {
     }
     if (!TakeLine(line)) return false;
@@ -86,10 +86,10 @@ bool LineSource::Next(Lines which, SourceLine* line) {
   }
 }
 
-// Passes over whole lines in the window that cannot be of the kind asked
-// for, nor end the head, nor be blank without a look: true when the window
+// Passes over whole lines in the window that cannot begin a livery's
+// section, nor end the head, nor be blank without a look: true when the window
 // stands at one that may be, false when it ends inside a line.
-bool LineSource::PassOver(Lines which) {
+bool LineSource::PassOver() {
   const char* const data = buffer_.data();
   size_t at = begin_;
   size_t group = begin_;  // the group whose LFs `mask` holds, those not yet taken
@@ -124,8 +124,7 @@ bool LineSource::PassOver(Lines which) {
            (MayEndHead(first) &&
             (std::memchr(data + at, '\r', std::min(length, kStopPrefixLength)) != nullptr ||
              EndsHead(data + at, length))));
-      const bool section = first == '[' && (which == Lines::kSections ||
-                                            StopFolded(second) == 'f' || IsBlankOrCr(second));
+      const bool section = first == '[' && (StopFolded(second) == 'f' || IsBlankOrCr(second));
       if (mayStop || section || IsBlankOrCr(first)) {
         begin_ = at;
         return true;
@@ -149,7 +148,6 @@ bool LineSource::PassOver(Lines which) {
 bool LineSource::Wanted(Lines which, const SourceLine& line) const {
   if (which == Lines::kEvery || line.stop) return true;
   if (line.blank || line.text.front() != '[') return false;
-  if (which == Lines::kSections) return true;
   const size_t name = line.text.find_first_not_of(" \t", 1);
   return name != std::string_view::npos && StopFolded(line.text[name]) == 'f';
 }
@@ -285,10 +283,7 @@ void LineSource::EndLine(SourceLine* line, uint64_t lfAt, bool crBeforeLf, bool 
   if (line->blank) line->textBegin = line->breakBegin;
   line->text = text_;
   line->crs = &crs_;
-  if (line->stop) {
-    stopped_ = true;
-    stopLine_ = line->number;
-  }
+  stopped_ = stopped_ || line->stop;
   if (!line->blank) {
     textBefore_ = true;
     lastTextEnd_ = line->end;

@@ -71,7 +71,6 @@ struct SourceLine {
 // Which lines Next() gives.
 enum class Lines {
   kEvery,     // every line
-  kSections,  // those whose text begins with '[', and the stop line
   kLiveries,  // those whose text may begin "[fltsim.", and the stop line
 };
 
@@ -99,11 +98,6 @@ class LineSource {
   bool EndsInLineBreak() const { return endsInBreak_; }
   bool EndsInCr() const { return endsInCr_; }
   const std::string& FirstLineBreak() const { return firstBreak_; }
-  // Whether a line ended the head, and which; so far, before the end.
-  bool Stopped() const { return stopped_; }
-  uint64_t StopLine() const { return stopLine_; }
-  // The lines read so far.
-  uint64_t LinesRead() const { return number_ - 1; }
 
  private:
   // The line under way while it is taken byte by byte: its text bytes so
@@ -124,7 +118,7 @@ class LineSource {
 
   bool Fill(size_t want);
   void ReadBlock();
-  bool PassOver(Lines which);
+  bool PassOver();
   bool Wanted(Lines which, const SourceLine& line) const;
   bool TakeLine(SourceLine* line);
   bool TakeShortLine(SourceLine* line);
@@ -149,8 +143,7 @@ class LineSource {
   bool endsInBreak_ = false;
   bool endsInCr_ = false;
   std::string firstBreak_;
-  bool stopped_ = false;
-  uint64_t stopLine_ = 0;
+  bool stopped_ = false;  // a line ended the head
   bool textBefore_ = false;
   uint64_t lastTextEnd_ = 0;
   uint64_t lastTextBreak_ = 0;

@@ -109,7 +109,6 @@ uint64_t StopLineOf(const std::string& file) {
 bool WantedByModel(Lines which, const ModelLine& line, uint64_t stopLine) {
   if (which == Lines::kEvery || line.number == stopLine) return true;
   if (line.text.empty() || line.text[0] != '[') return false;
-  if (which == Lines::kSections) return true;
   const size_t name = line.text.find_first_not_of(" \t", 1);
   return name != std::string::npos && (line.text[name] | 0x20) == 'f';
 }
@@ -165,12 +164,12 @@ std::string Shown(const ModelLine& l) {
 
 TEST(LineSource, ReadsEveryKindOfLineAsTheModelDoes) {
   std::mt19937 random(20270105);
-  const Lines kinds[] = {Lines::kEvery, Lines::kSections, Lines::kLiveries};
+  const Lines kinds[] = {Lines::kEvery, Lines::kLiveries};
   for (int round = 0; round < 3000; ++round) {
     const std::string file = RandomFile(random);
     const Model model = Read(file);
     const uint64_t stopLine = StopLineOf(file);
-    const Lines which = kinds[round % 3];
+    const Lines which = kinds[round % 2];
     MemoryFileOps ops;
     ops.SetReadLimit(random() % 3 == 0 ? 1 + random() % 20 : 0);
     ops.Put("a.cfg", file);
@@ -180,12 +179,14 @@ TEST(LineSource, ReadsEveryKindOfLineAsTheModelDoes) {
     SourceLine line;
     const std::string where = "round " + std::to_string(round);
     size_t next = 0;
+    uint64_t stopSeen = 0;  // the stop line is given in every kind
     while (source.Next(which, &line)) {
       while (next < model.lines.size() && !WantedByModel(which, model.lines[next], stopLine))
         ++next;
       ASSERT_LT(next, model.lines.size()) << where;
       EXPECT_EQ(Shown(line), Shown(model.lines[next])) << where;
       EXPECT_EQ(line.stop, line.number == stopLine) << where;
+      if (line.stop) stopSeen = line.number;
       if (line.stop) {  // the piece, as the merge reads it, in the file's bytes
         std::string piece = model::Input(file.substr(line.stopAt));
         EXPECT_TRUE(model::IsStopPiece(piece.substr(0, kStopPrefixLength))) << where;
@@ -203,8 +204,7 @@ TEST(LineSource, ReadsEveryKindOfLineAsTheModelDoes) {
     while (next < model.lines.size() && !WantedByModel(which, model.lines[next], stopLine)) ++next;
     EXPECT_EQ(next, model.lines.size()) << where;
     EXPECT_FALSE(source.Failed());
-    EXPECT_EQ(source.Stopped(), stopLine != 0) << where;
-    EXPECT_EQ(source.StopLine(), stopLine) << where;
+    EXPECT_EQ(stopSeen, stopLine) << where;
     EXPECT_EQ(source.TextStart(), model.textStart) << where;
     EXPECT_EQ(source.TextEnd(), model.textEnd) << where;
     EXPECT_EQ(source.EndsInLineBreak(), model.endsInBreak) << where;
@@ -237,9 +237,11 @@ TEST(LineSource, KeepsTheHeadPartOfAStopLine) {
     ASSERT_TRUE(ops.OpenForReading("a.cfg", &in).Ok());
     LineSource source(*in);
     SourceLine line;
-    while (source.Next(Lines::kLiveries, &line) && !line.stop) {
+    uint64_t stopLine = 0;
+    while (stopLine == 0 && source.Next(Lines::kLiveries, &line)) {
+      if (line.stop) stopLine = line.number;
     }
-    EXPECT_EQ(source.StopLine(), test.stopLine) << test.file;
+    EXPECT_EQ(stopLine, test.stopLine) << test.file;
     if (test.stopLine != 0) {
       EXPECT_EQ(line.headKept, test.headKept) << test.file;
     }
