@@ -131,8 +131,6 @@ void ReadLayout(files::File& file, Lines outside, Layout* layout) {
 
 std::string At(const std::string& path, uint64_t line) { return path + ":" + std::to_string(line); }
 
-std::string Quoted(const Livery& livery) { return "\"" + livery.title + "\""; }
-
 // A section's bytes as aircraft.cfg is to hold them: its lines with the
 // file's line ends (the last one only with `lastBreak`). The CRs that the
 // simulator never reads go, with the line ends they were part of, so that no
@@ -298,7 +296,7 @@ Status ReadLiveryFile(files::FileOps& ops, const std::string& path, LiveryFile* 
     }
     if (!titles.insert(TitleKey(livery.titleText)).second) {
       return Status::InvalidArgument(
-          at, name + " " + Quoted(livery) + " has the title of a section before it");
+          at, name + " \"" + livery.title + "\" has the title of a section before it");
     }
     const std::string_view bytes(file->bytes);
     file->sections.push_back(
@@ -389,11 +387,7 @@ Livery Placed(const Livery& livery, const std::string& section, uint64_t line) {
 files::Splice ReplacingSplice(const Section& section, const Layout& scan, size_t index) {
   const Livery& old = scan.Liveries()[index];
   const bool lastBreak = old.end < scan.textEnd || scan.endsInBreak;
-  files::Splice splice;
-  splice.from = old.begin;
-  splice.to = old.end;
-  splice.text = section.Text(scan.places[index].number, scan.lineBreak, lastBreak);
-  return splice;
+  return {old.begin, old.end, section.Text(scan.places[index].number, scan.lineBreak, lastBreak)};
 }
 
 // What adding the livery file's sections does to aircraft.cfg, or why it
@@ -409,22 +403,23 @@ Status PlanAdding(const ConfigFileSet& files, const LiveryFile& source, const La
   for (const Section& section : source.sections) {
     const std::vector<size_t> found = WithTitle(scan, TitleKey(section.livery->titleText));
     if (found.size() > 1) return NotOneWithTitle(files, scan, found, section.livery->title);
-    LiveryChange change;
-    change.title = section.livery->title;
-    change.sourceLine = section.livery->line;
+    const uint64_t free = FirstFree(numbers);
+    const std::string number = found.empty() ? std::to_string(free) : scan.places[found[0]].number;
+    const LiveryChange change{
+        found.empty() ? LiveryChange::Kind::kAdded : LiveryChange::Kind::kReplaced,
+        0,
+        section.Name(number),
+        section.livery->title,
+        "",
+        section.livery->line};
     if (found.empty()) {
-      const uint64_t free = FirstFree(numbers);
       numbers.insert(free);
-      change.kind = LiveryChange::Kind::kAdded;
-      change.section = section.Name(std::to_string(free));
-      added.push_back(section.Text(std::to_string(free), scan.lineBreak, false));
+      added.push_back(section.Text(number, scan.lineBreak, false));
       addedChanges.push_back(plan->changes.size());
       plan->Add(change);
       continue;
     }
     plan->splices.push_back(ReplacingSplice(section, scan, found[0]));
-    change.kind = LiveryChange::Kind::kReplaced;
-    change.section = section.Name(scan.places[found[0]].number);
     plan->Add(change, {plan->splices.size() - 1, 0});
   }
   // What is added must still be found by the next --add and --remove.
@@ -506,12 +501,7 @@ EditReport RemoveLivery(const ConfigFileSet& files, const std::string& title, fi
                  : !place.first && place.blankBefore ? place.lineBefore
                                                      : gone.begin;
   removal.to = place.first && !endsText && place.after > gone.end ? place.blankAfter : gone.end;
-  LiveryChange change;
-  change.kind = LiveryChange::Kind::kRemoved;
-  change.line = gone.line;
-  change.section = gone.section;
-  change.title = gone.title;
-  plan.Add(change);
+  plan.Add({LiveryChange::Kind::kRemoved, gone.line, gone.section, gone.title, "", 0});
   // Those numbered above it move down, unless another keeps its number.
   const std::vector<Livery>& liveries = scan.Liveries();
   const bool numberStays =
@@ -522,17 +512,9 @@ EditReport RemoveLivery(const ConfigFileSet& files, const std::string& title, fi
     const Livery& livery = liveries[i];
     if (!livery.readable || livery.number <= gone.number) continue;
     const std::string number = std::to_string(livery.number - 1);
-    files::Splice& splice = plan.splices.emplace_back();
-    splice.from = scan.places[i].numberBegin;
-    splice.to = scan.places[i].numberEnd;
-    splice.text = number;
-    LiveryChange renumbered;
-    renumbered.kind = LiveryChange::Kind::kRenumbered;
-    renumbered.line = livery.line;
-    renumbered.oldSection = livery.section;
-    renumbered.section = SectionNumbered(livery, number);
-    renumbered.title = livery.title;
-    plan.Add(renumbered);
+    plan.splices.push_back({scan.places[i].numberBegin, scan.places[i].numberEnd, number});
+    plan.Add({LiveryChange::Kind::kRenumbered, livery.line, SectionNumbered(livery, number),
+              livery.title, livery.section, 0});
   }
   return Finish(edit, std::move(plan));
 }
