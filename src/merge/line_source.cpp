@@ -168,7 +168,7 @@ bool LineSource::TakeLine(SourceLine* line) {
   line->emptyBefore = number_ > 1 && lastEmpty_;
   text_.clear();
   crs_.clear();
-  if (TakeShortLine(line)) return true;
+  if (TakeWholeLine(line)) return true;
   Taking taking;
   taking.piecePos = number_ == 1 ? textStart_ : 0;
   for (;;) {
@@ -193,27 +193,30 @@ bool LineSource::TakeLine(SourceLine* line) {
   }
 }
 
-// A line whole in the window, shorter than a piece and without a CR but
-// for that of a CR LF, in one go: its bytes are its text, and the stop test
-// has one piece to look at. False, having taken nothing, for any other.
-bool LineSource::TakeShortLine(SourceLine* line) {
+// A line whole in the window without a CR but for that of a CR LF, in one
+// go: its bytes are its text, and the stop test looks at each piece's
+// start. False, having taken nothing, for any other.
+bool LineSource::TakeWholeLine(SourceLine* line) {
   const char* const start = buffer_.data() + begin_;
-  const size_t span = std::min(end_ - begin_, kPieceLimit);
-  const auto* lf = static_cast<const char*>(std::memchr(start, '\n', span));
+  const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
   if (lf == nullptr || number_ == 1) return false;
   const bool cr = lf > start && lf[-1] == '\r';
   const char* const textEnd = lf - (cr ? 1 : 0);
-  if (std::memchr(start, '\r', static_cast<size_t>(textEnd - start)) != nullptr) return false;
+  const auto length = static_cast<size_t>(textEnd - start);
+  if (std::memchr(start, '\r', length) != nullptr) return false;
   const char* const text =
       std::find_if_not(start, textEnd, [](char byte) { return byte == ' ' || byte == '\t'; });
-  text_.assign(text, std::min(static_cast<size_t>(textEnd - text), kLineKept));
+  const auto blanks = static_cast<size_t>(text - start);
+  text_.assign(text, std::min(length - blanks, kLineKept));
   line->textBegin = OffsetAt(text);
-  if (!stopped_ && EndsHead(start, static_cast<size_t>(textEnd - start))) {
+  for (size_t piece = 0; !stopped_ && !line->stop && piece < length; piece += kPieceLimit) {
+    if (!EndsHead(start + piece, length - piece)) continue;
     line->stop = true;
-    line->stopAt = line->begin;
+    line->stopAt = line->begin + piece;
+    line->headKept = std::min(piece - std::min(piece, blanks), kLineKept);
   }
   begin_ = static_cast<size_t>(lf + 1 - buffer_.data());
-  EndLine(line, OffsetAt(lf), cr, true, textEnd == start);
+  EndLine(line, OffsetAt(lf), cr, true, length == 0);
   return true;
 }
 

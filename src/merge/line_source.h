@@ -121,7 +121,7 @@ class LineSource {
   bool PassOver();
   bool Wanted(Lines which, const SourceLine& line) const;
   bool TakeLine(SourceLine* line);
-  bool TakeShortLine(SourceLine* line);
+  bool TakeWholeLine(SourceLine* line);
   const char* PassOverBytes(const char* p, const char* end, const SourceLine& line,
                             Taking& taking) const;
   const char* TakeByte(const char* p, SourceLine* line, Taking& taking);

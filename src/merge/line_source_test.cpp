@@ -229,6 +229,9 @@ TEST(LineSource, KeepsTheHeadPartOfAStopLine) {
       {std::string(250, 'x') + "\r\r\r\r\r" + std::string(4, 'y') + "{GENERAL}", 1, 254},
       {"\xEF\xBB\xBF" + std::string(251, 'x') + "[General]", 1, 251},
       {"  " + std::string(252, 'x') + "[General]", 1, 252},
+      {"a\n  " + std::string(252, 'x') + "[General]\r\n", 2, 252},  // taken in one go
+      {"a\n" + std::string(2000, 'x') + "[General]\n", 0, 0},       // no piece begins there
+      {"a\n" + std::string(2032, 'x') + "[General]\n", 2, kLineKept},
   };
   for (const auto& test : kCases) {
     MemoryFileOps ops;
