@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_ops_filter.h"
 #include "files/testing/fault_file_ops.h"
 #include "files/testing/memory_file_ops.h"
 #include "files/testing/test_folder.h"
@@ -393,6 +394,41 @@ TEST_P(Refusals, ChangeNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Liveries, Refusals, ::testing::ValuesIn(kRefusalCases));
+
+// Another program that changes aircraft.cfg between the two reads: the
+// second finds it, nothing is written, and the run says to try again.
+class EditsAircraftOnOpen : public files::FileOpsFilter {
+ public:
+  EditsAircraftOnOpen(MemoryFileOps& memory, int open)
+      : FileOpsFilter(memory), memory_(memory), open_(open) {}
+  Status Check(const char* call) override {
+    if (std::string(call) == "OpenForReading" && ++opens_ == open_) {
+      memory_.Put(kFiles.AircraftCfgPath, kOlder + "; edited\r\n");
+    }
+    return Status();
+  }
+
+ private:
+  MemoryFileOps& memory_;
+  int open_;
+  int opens_ = 0;
+};
+
+TEST(ChangedBetweenReads, NothingIsWritten) {
+  for (const bool add : {true, false}) {
+    MemoryFileOps memory;
+    memory.Put(kFiles.AircraftCfgPath, kOlder);
+    memory.Put(kLiveryPath, kPolar);
+    EditsAircraftOnOpen ops(memory, add ? 3 : 2);  // the livery file is opened first
+    const EditReport report = add ? AddLiveries(kFiles, kLiveryPath, ops, EditOptions())
+                                  : RemoveLivery(kFiles, "Nordvik", ops, EditOptions());
+    EXPECT_EQ(report.outcome.Describe(),
+              "plane/aircraft.cfg: was changed by another program while it was read; try again");
+    EXPECT_FALSE(report.written);
+    EXPECT_EQ(memory.Get(kFiles.AircraftCfgPath), kOlder + "; edited\r\n");
+    EXPECT_FALSE(memory.Exists(kFiles.AircraftCfgPath + ".tmp"));
+  }
+}
 
 // A read-only aircraft.cfg is left alone, as the merge leaves it; a dry run
 // says it would fail.
