@@ -5,6 +5,7 @@
 #include <utility>
 
 namespace merge {
+
 Status EditTransaction::Read(const files::ReadFile& read) {
   if (!dryRun_ && !started_) {
     const MergeOutcome locked = LockAircraft(files_, ops_, lockWaitMs_, &lock_);
@@ -13,8 +14,9 @@ Status EditTransaction::Read(const files::ReadFile& read) {
   }
   uint64_t fingerprint = 0;
   const Status status = files::ReadThrough(ops_, files_.AircraftCfgPath, read, &fingerprint);
-  if (status.Ok() && started_ && fingerprint != fingerprint_)
+  if (status.Ok() && started_ && fingerprint != fingerprint_) {
     return files::ChangedMeanwhile(files_.AircraftCfgPath);
+  }
   started_ = true;
   fingerprint_ = fingerprint;
   return status;
@@ -54,8 +56,9 @@ MergeOutcome EditTransaction::Write(std::vector<files::Splice>& splices, bool* w
     if (dryRun_) return MergeOutcome(files::CheckReplacement(ops_, plan, true));
   }
   MergeOutcome outcome(files::Replacement::Begin(ops_, plan, &temp_));
-  if (outcome.Rebuilt())
+  if (outcome.Rebuilt()) {
     outcome.status = files::CopySpliced(ops_, path, fingerprint_, splices, temp_.get());
+  }
   if (outcome.Rebuilt()) outcome.status = temp_->Commit(true);
   *written = outcome.Rebuilt();
   if (outcome.Rebuilt() || !temp_) return outcome;
