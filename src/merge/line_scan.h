@@ -53,6 +53,35 @@ inline GroupMask LfMask(const char* p) {
 }
 
 inline size_t LowestBit(GroupMask mask) { return static_cast<size_t>(__builtin_ctzll(mask)); }
+inline size_t HighestBit(GroupMask mask) { return 63 - static_cast<size_t>(__builtin_clzll(mask)); }
+inline size_t BitCount(GroupMask mask) { return static_cast<size_t>(__builtin_popcountll(mask)); }
+
+#if defined(__SSE2__)
+// Bit i set where a line that began at p[i] would need a look from a reader
+// of liveries that must also find the stop line: p[i] is a blank, a tab or
+// a CR, or a '[' or '{' before 'f', 'g' (in either case), a blank, a tab or
+// a CR. For the 64 bytes at p; p[64] is read too.
+inline GroupMask LookMask(const char* p) {
+  const auto set = [](char byte) { return _mm_set1_epi8(byte); };
+  const auto either = [](__m128i a, __m128i b) { return _mm_or_si128(a, b); };
+  const auto is = [](__m128i bytes, char byte) {
+    return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte));
+  };
+  GroupMask mask = 0;
+  for (size_t part = 0; part < kScanGroup; part += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + part));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + part + 1));
+    const __m128i blank = either(either(is(bytes, ' '), is(bytes, '\t')), is(bytes, '\r'));
+    const __m128i nextBlank = either(either(is(next, ' '), is(next, '\t')), is(next, '\r'));
+    const __m128i nextFolded = either(next, set(0x20));
+    const __m128i name = either(nextBlank, either(is(nextFolded, 'f'), is(nextFolded, 'g')));
+    const __m128i open = is(either(bytes, set(0x20)), '{');
+    const __m128i look = either(blank, _mm_and_si128(open, name));
+    mask |= static_cast<GroupMask>(static_cast<uint32_t>(_mm_movemask_epi8(look))) << part;
+  }
+  return mask;
+}
+#endif
 
 // The loop of every copy that writes each LF as CR LF: whole groups of `in`
 // to `out`, while a group-sized load anywhere in the group stays in range

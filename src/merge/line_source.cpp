@@ -95,6 +95,7 @@ bool LineSource::PassOver() {
   size_t group = begin_;  // the group whose LFs `mask` holds, those not yet taken
   GroupMask mask = 0;
   bool inGroup = false;
+  bool atLooked = false;  // the first byte of the line at `at` was looked at
   for (;;) {
     size_t lf = 0;
     if (inGroup && mask != 0) {
@@ -106,6 +107,8 @@ bool LineSource::PassOver() {
         group = next;
         mask = LfMask(data + group);
         inGroup = true;
+        atLooked = PassOverGroup(group, mask, atLooked, &at);
+        if (atLooked) mask = 0;
         continue;
       }
       inGroup = false;
@@ -143,6 +146,44 @@ bool LineSource::PassOver() {
   }
   begin_ = at;
   return false;
+}
+
+// Passes over the lines of the group at `group` (LFs `lfs`) at once, when
+// none of those that begin in it needs a look (and the one under way, at
+// `*at`, had its look or begins here) and none is long enough for a second
+// piece before the stop is found: true, `*at` then after its last LF.
+bool LineSource::PassOverGroup(size_t group, GroupMask lfs, bool atLooked, size_t* at) {
+#if defined(__SSE2__)
+  const char* const data = buffer_.data();
+  const GroupMask starts = lfs << 1 | (*at == group ? 1 : 0);
+  const size_t firstEnd = lfs != 0 ? group + LowestBit(lfs) : group + kScanGroup;
+  if (group + kScanGroup + 1 > end_ || (!atLooked && *at != group) ||
+      (!stopped_ && firstEnd - *at >= kPieceLimit) || (LookMask(data + group) & starts) != 0) {
+    return false;
+  }
+  if (lfs == 0) return true;
+  const auto breakOf = [&](size_t bit) {
+    const bool empty = (starts >> bit & 1) != 0;
+    return OffsetAt(data + group + bit) - (!empty && data[group + bit - 1] == '\r' ? 1 : 0);
+  };
+  number_ += BitCount(lfs);
+  const GroupMask nonEmpty = lfs & ~starts;  // the LFs of lines that hold bytes
+  if (nonEmpty != 0) {
+    textBefore_ = true;
+    lastTextEnd_ = OffsetAt(data + group + HighestBit(nonEmpty)) + 1;
+    lastTextBreak_ = breakOf(HighestBit(nonEmpty));
+  }
+  const size_t last = HighestBit(lfs);
+  const GroupMask before = lfs & ~(GroupMask{1} << last);
+  lastButOneBreak_ = before != 0 ? breakOf(HighestBit(before)) : lastBreak_;
+  lastBegin_ = before != 0 ? OffsetAt(data + group + HighestBit(before) + 1) : OffsetAt(data + *at);
+  lastBreak_ = breakOf(last);
+  lastEmpty_ = (starts >> last & 1) != 0;
+  *at = group + last + 1;
+  return true;
+#else
+  return false;
+#endif
 }
 
 bool LineSource::Wanted(Lines which, const SourceLine& line) const {

@@ -119,6 +119,7 @@ class LineSource {
   bool Fill(size_t want);
   void ReadBlock();
   bool PassOver();
+  bool PassOverGroup(size_t group, uint64_t lfs, bool atLooked, size_t* at);
   bool Wanted(Lines which, const SourceLine& line) const;
   bool TakeLine(SourceLine* line);
   bool TakeWholeLine(SourceLine* line);
