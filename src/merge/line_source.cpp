@@ -9,7 +9,6 @@
 namespace merge {
 namespace {
 
-constexpr char kCtrlZ = 0x1A;
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr size_t kByteOrderMarkLength = sizeof kByteOrderMark - 1;
 constexpr size_t kMinimumBlock = 16;

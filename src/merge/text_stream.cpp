@@ -7,7 +7,6 @@
 
 namespace merge {
 namespace {
-constexpr char kCtrlZ = 0x1A;
 constexpr size_t kMinimumBlock = 16;
 }  // namespace
 

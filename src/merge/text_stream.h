@@ -13,6 +13,8 @@
 namespace merge {
 
 constexpr size_t kDefaultBlockSize = 256 * 1024;
+// The byte that ends a text read in text mode, wherever it stands.
+constexpr char kCtrlZ = 0x1A;
 
 // The input of one file: its bytes after the Ctrl-Z cut and the CR removal,
 // seen through a window that Fill() widens and Consume() narrows.
