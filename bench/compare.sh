@@ -4,7 +4,12 @@
 #   2. wall time against an awk one-liner doing the same job (target: 5x faster),
 #   3. peak resident memory on 1 GiB of input (target: under 8 MiB),
 # on a 256 MiB aircraft.cfg without a stop line plus a 256 MiB core.cfg, LF
-# line ends, lines of 20 to 100 bytes, all generated here and removed after.
+# line ends, lines of 20 to 100 bytes; and
+#   4. wall time against a durable copy of aircraft.cfg (read, write, fsync:
+#      `dd conv=fsync`; target: at most 1.5x) on a real-shaped aircraft.cfg:
+#      CR LF line ends, 40 liveries ahead of [General] and 256 MiB after it
+#      (AI traffic appends its own), with a core.cfg of two lines;
+# all generated here and removed after.
 #
 #   bench/compare.sh [CFGMERGE]     (default: builds and uses preset 'bench')
 #
@@ -68,6 +73,22 @@ hyperfine --style basic --warmup 1 --runs 5 --prepare "$restore" --export-csv "$
   "$cfgmerge ." >&2
 rm -f out aircraft.cfg
 
+echo "== real-shaped: CR LF, a long tail after [General], against a durable copy"
+mkdir "$work/real"
+awk 'BEGIN {
+  printf "[Version]\r\nmajor=1\r\n\r\n"
+  for (i = 0; i < 40; i++) printf "[fltsim.%d]\r\ntitle=Livery %d\r\ntexture=x\r\n\r\n", i, i
+  printf "[General]\r\natc_type=OLD\r\n"
+}' >"$work/real/original.cfg"
+tr -d '\r' <"$work/block" | sed 's/$/\r/' >"$work/real/block"
+for ((i = 0; i < 256; i++)); do cat "$work/real/block"; done >>"$work/real/original.cfg"
+printf '[General]\r\natc_type=NEW\r\n' >"$work/real/core.cfg"
+mkdir "$work/real/texture.x"
+(cd "$work/real" && hyperfine --style basic --warmup 1 --runs 10 --prepare "$restore" \
+  --export-csv "$work/real.csv" "dd if=aircraft.cfg of=out bs=256k conv=fsync status=none" \
+  "$cfgmerge ." >&2)
+rm -rf "$work/real"
+
 echo "== peak memory on 1 GiB of input"
 mv "$disk/original.cfg" "$disk/core.cfg" "$work/"
 cd "$work"
@@ -91,5 +112,6 @@ line "cfgmerge / cat, tmpfs:" "$work/cat.csv" 2 "$work/cat.csv" 1 "; target <= 1
 line "awk / cfgmerge, tmpfs:" "$work/awk.csv" 1 "$work/awk.csv" 2 "; target >= 5x"
 line "cfgmerge / cat, disk:" "$work/disk.csv" 3 "$work/disk.csv" 1 ""
 line "cfgmerge / (cat && sync), disk:" "$work/disk.csv" 3 "$work/disk.csv" 2 ""
+line "cfgmerge / durable copy, real:" "$work/real.csv" 2 "$work/real.csv" 1 "; target <= 1.5x"
 printf 'cfgmerge peak RSS on %d MiB input:  %.1f MiB (target < 8 MiB)\n' "$input_mib" \
   "$(awk -v k="$rss_kib" 'BEGIN { print k / 1024 }')"

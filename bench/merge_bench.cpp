@@ -7,9 +7,9 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <type_traits>
 
 #include "livery/livery_reader.h"
+#include "merge/line_source.h"
 #include "merge/merge_engine.h"
 
 namespace {
@@ -62,19 +62,6 @@ const std::string& Text(const std::string& lineEnd) {
   return text;
 }
 
-// Passes what it is written on to the livery scan, as a merge's listener
-// does, and discards it.
-class ScannedFile : public DiscardFile {
- public:
-  Status Write(const char* data, size_t size) override {
-    scan_.Write(data, size);
-    return DiscardFile::Write(data, size);
-  }
-
- private:
-  merge::LiveryScan scan_;
-};
-
 // Heads that are hostile to the livery scan: 16 MiB of lines that are only
 // "[", and of one livery section over and over.
 const std::string& Hostile(bool brackets) {
@@ -88,8 +75,15 @@ const std::string& Hostile(bool brackets) {
 template <bool kHead, bool kScanned = false>
 void Engine(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
+    if (kScanned) {  // the livery reading a merge's warnings add, a pass of its own
+      StringFile whole(text);
+      merge::LineSource source(whole);
+      merge::LiveryReader liveries;
+      merge::ReadLiveries(source, liveries);
+      benchmark::DoNotOptimize(liveries.Liveries().data());
+    }
     StringFile in(text);
-    std::conditional_t<kScanned, ScannedFile, DiscardFile> sink;
+    DiscardFile sink;
     merge::TextReader reader(in);
     merge::TextWriter writer(&sink);
     if (kHead) {
@@ -107,7 +101,7 @@ void HeadCrLf(benchmark::State& state) { Engine<true>(state, Text("\r\n")); }
 void CoreLf(benchmark::State& state) { Engine<false>(state, Text("\n")); }
 void CoreCrLf(benchmark::State& state) { Engine<false>(state, Text("\r\n")); }
 
-// The head with and without the livery scan a merge's listener adds.
+// The head with and without the livery reading a merge's warnings add.
 void HeadBrackets(benchmark::State& state) { Engine<true>(state, Hostile(true)); }
 void HeadBracketsScanned(benchmark::State& state) { Engine<true, true>(state, Hostile(true)); }
 void HeadLiveries(benchmark::State& state) { Engine<true>(state, Hostile(false)); }

@@ -1,14 +1,18 @@
-// libFuzzer target for the livery reader. The input picks the size of the
-// blocks the text arrives in; the rest is the text. The scan must never
-// crash, must read what a plain reading of the text's lines reads, and must
-// keep what it keeps within the text (extents in order, inside it).
+// libFuzzer target for the livery reader over the line source. The input
+// picks the size of the line source's window and of the reads; the rest is
+// the file. The reading must never crash, must read what a plain reading of
+// the file's lines reads, and must keep what it keeps within the file
+// (extents in order, inside it).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "files/testing/memory_file_ops.h"
 #include "livery/livery_reader.h"
+#include "merge/line_source.h"
 #include "merge/testing/text_model.h"
 
 namespace {
@@ -31,14 +35,17 @@ bool Same(const merge::Livery& a, const merge::Livery& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const size_t block = 1 + data[0];
+  const size_t block = 16 + data[0];
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  merge::LiveryScan scan;
-  for (size_t at = 0; at < text.size(); at += block) {
-    scan.Write(text.data() + at, std::min(block, text.size() - at));
-  }
-  scan.Close();
+  files::MemoryFileOps ops;
+  ops.SetReadLimit(data[0] % 4 == 0 ? 0 : data[0]);
+  ops.Put("aircraft.cfg", text);
+  std::unique_ptr<files::File> file;
+  Check(ops.OpenForReading("aircraft.cfg", &file).Ok(), "not opened");
+  merge::LineSource source(*file, block);
+  merge::LiveryReader scan;
+  merge::ReadLiveries(source, scan);
 
   merge::LiveryReader model;
   uint64_t number = 1;
@@ -49,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const auto& liveries = scan.Liveries();
   Check(liveries.size() == model.Liveries().size(), "a livery more or less than the model's");
-  Check(scan.Reader().MoreLiveries() == model.MoreLiveries(), "counts the rest otherwise");
+  Check(scan.MoreLiveries() == model.MoreLiveries(), "counts the rest otherwise");
   uint64_t last = 0;
   for (size_t i = 0; i < liveries.size(); ++i) {
     const merge::Livery& livery = liveries[i];

@@ -52,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   merge::LiveryMerge liveries(files, ops, listening == 2);
   merge::MergeOptions options;
   options.blockSize = blockSize;
-  if (listening > 0) options.listener = &liveries;
+  if (listening > 0) {
+    options.addToHead = [&](merge::TextWriter& out) { return liveries.AddToHead(out); };
+  }
   const merge::MergeReport report = merge::RunMerge(files, ops, options);
   Check(report.outcome.Succeeded(), "not rebuilt");
   Check(!ops.Exists(files.TempCfgPath), "core_tmp.cfg left");

@@ -502,7 +502,7 @@ int Merge(const merge::ConfigFileSet& files, const Options& options, files::File
   merge::MergeOptions mergeOptions;
   mergeOptions.dryRun = options.dryRun;
   mergeOptions.backup = options.backup;
-  mergeOptions.listener = &liveries;
+  mergeOptions.addToHead = [&](merge::TextWriter& out) { return liveries.AddToHead(out); };
   mergeOptions.afterWrite = package.Refresh();
   const merge::MergeReport report = merge::RunMerge(files, ops, mergeOptions);
   WarnIfUnlocked(report.outcome);

@@ -146,12 +146,4 @@ std::string FoldCase(std::string_view utf8) {
   return out;
 }
 
-uint64_t Fingerprint(std::string_view text, uint64_t hash) {
-  for (const char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001B3ULL;
-  }
-  return hash;
-}
-
 }  // namespace merge

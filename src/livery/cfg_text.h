@@ -37,12 +37,6 @@ std::string TextOf(std::string_view value);
 // Greek, Cyrillic and Armenian alphabets and the full-width Latin letters).
 std::string FoldCase(std::string_view utf8);
 
-// A 64-bit fingerprint of `text` (FNV-1a): liveries are compared by it
-// rather than keeping every title. A text that comes in parts is
-// fingerprinted part after part, each part's `hash` the one before it gave.
-constexpr uint64_t kFingerprintStart = 0xCBF29CE484222325ULL;
-uint64_t Fingerprint(std::string_view text, uint64_t hash = kFingerprintStart);
-
 // Whether the file system finds a name in any case by itself (Windows) or
 // the folder has to be listed to find it (POSIX).
 bool FileSystemIgnoresCase();

@@ -227,10 +227,9 @@ LiveryCheck CheckLiveries(const ConfigFileSet& files, files::FileOps& ops) {
   LiveryCheck check;
   check.status = CheckPathRoom(files);
   if (!check.status.Ok()) return check;
-  LiveryScan scan;
-  check.status = ScanFile(files.AircraftCfgPath, ops, scan);
+  LiveryReader reader;
+  check.status = ReadLiveries(files.AircraftCfgPath, ops, reader);
   if (!check.status.Ok()) return check;
-  LiveryReader& reader = scan.Reader();
   check.findings = FindLiveryFaults(
       RefsTo(reader.Liveries()), files, ops,
       NotChecked(Source::kAircraft, reader.FirstMoreLine(), reader.MoreLiveries()));

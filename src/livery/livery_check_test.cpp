@@ -1,4 +1,4 @@
-// The livery scan reads what a plain reading of the text reads (the whole
+// The livery reading reads what a plain reading of the file reads (the whole
 // file for the check; for a merge, the head it keeps and core.cfg), on
 // generated inputs whose sections, stop lines, CRs and long lines fall
 // across block edges; and --restore's replacement holds aircraft.cfg to its
@@ -79,8 +79,7 @@ std::string Listed(const LiveryRefs& liveries) {
 
 std::string Listed(const std::vector<Livery>& liveries) { return Listed(RefsTo(liveries)); }
 
-// The liveries of a text as the scan receives it (CR LF line ends), read
-// from a plain split into lines.
+// The liveries of a file, read from a plain split into lines.
 std::vector<Livery> ModelLiveries(const std::string& text, Source source = Source::kAircraft) {
   LiveryReader reader;
   uint64_t number = 1;
@@ -94,30 +93,42 @@ std::vector<Livery> ModelLiveries(const std::string& text, Source source = Sourc
 
 const std::string kCoreWithLivery = "[General]\natc_type=X\n[fltsim.9]\ntitle=core\n";
 
-// The check reads the whole file, and a merge's listener sees the head it
-// keeps and core.cfg's text: each as a plain reading of those texts.
-TEST(LiveryScan, ReadsWhatAPlainReadingOfTheTextReads) {
+// The file's bytes ahead of the piece where the merge's head stops (all of
+// them when none does).
+std::string RawHead(const std::string& file) {
+  const std::string head = model::Head(file);
+  if (head == model::Input(file)) return file;
+  size_t at = 0;
+  for (size_t text = 0; text < head.size(); ++at) {
+    if (file[at] != '\r') ++text;
+  }
+  while (file[at] == '\r') ++at;
+  return file.substr(0, at);
+}
+
+// The check reads the whole file, and a merge reads the head it keeps and
+// core.cfg: each as a plain reading of those files' lines.
+TEST(LiveryReading, ReadsWhatAPlainReadingOfTheFileReads) {
   std::mt19937 random(20261215);
   const ConfigFileSet files = ConfigFileSetIn("");
-  const std::string core = model::WithCrLf(model::Input(kCoreWithLivery));
   for (int round = 0; round < 2000; ++round) {
     const std::string aircraft = LiveryText(random, random() % 60);
     files::MemoryFileOps ops;
     ops.SetReadLimit(random() % 3 == 0 ? 1 + random() % 20 : 0);
     ops.Put(files.AircraftCfgPath, aircraft);
     ops.Put(files.CoreCfgPath, kCoreWithLivery);
-    const std::string whole = Listed(ModelLiveries(model::WithCrLf(model::Input(aircraft))));
+    const std::string whole = Listed(ModelLiveries(aircraft));
     ASSERT_EQ(Listed(CheckLiveries(files, ops).liveries), whole)
         << "round " << round << ": " << ::testing::PrintToString(aircraft);
 
     LiveryMerge liveries(files, ops, false);
     MergeOptions options;
     options.blockSize = 16 + random() % 600;
-    options.listener = &liveries;
+    options.addToHead = [&](TextWriter& out) { return liveries.AddToHead(out); };
     options.dryRun = round % 2 == 0;
     ASSERT_TRUE(RunMerge(files, ops, options).outcome.Succeeded());
-    const std::string result = Listed(ModelLiveries(model::WithCrLf(model::Head(aircraft)))) +
-                               Listed(ModelLiveries(core, Source::kCore));
+    const std::string result = Listed(ModelLiveries(RawHead(aircraft))) +
+                               Listed(ModelLiveries(kCoreWithLivery, Source::kCore));
     ASSERT_EQ(Listed(liveries.Result()), result)
         << "round " << round << ": " << ::testing::PrintToString(aircraft);
     if (!options.dryRun) {
@@ -126,21 +137,24 @@ TEST(LiveryScan, ReadsWhatAPlainReadingOfTheTextReads) {
   }
 }
 
-TEST(LiveryScan, TakesTheTextInPiecesOfAnySize) {
+TEST(LiveryReading, TakesTheFileInBlocksOfAnySize) {
   const std::string text = model::WithCrLf("x\n  [fltsim.0]\ntitle=A\n" + std::string(3000, ' ') +
                                            "[fltsim.1]\n" + "[ FLTSIM.1 ]\n\t texture = c \n");
-  for (size_t piece = 1; piece < 40; ++piece) {
-    LiveryScan scan;
-    for (size_t at = 0; at < text.size(); at += piece) {
-      scan.Write(text.data() + at, std::min(piece, text.size() - at));
-    }
-    scan.Close();
-    EXPECT_EQ(Listed(scan.Liveries()), Listed(ModelLiveries(text))) << "pieces of " << piece;
-    EXPECT_EQ(Listed(scan.Liveries()),
+  for (size_t block = 16; block < 60; ++block) {
+    files::MemoryFileOps ops;
+    ops.SetReadLimit(block % 7 == 0 ? 0 : block - 15);
+    ops.Put("aircraft.cfg", text);
+    std::unique_ptr<files::File> file;
+    ASSERT_TRUE(ops.OpenForReading("aircraft.cfg", &file).Ok());
+    LineSource source(*file, block);
+    LiveryReader reader;
+    ReadLiveries(source, reader);
+    EXPECT_EQ(Listed(reader.Liveries()), Listed(ModelLiveries(text))) << "blocks of " << block;
+    EXPECT_EQ(Listed(reader.Liveries()),
               "aircraft.cfg:2-3 @3-26 [fltsim.0] \"A\" with the base textures\n"
               "aircraft.cfg:4-4 @26-3038 [fltsim.1] (no title) with the base textures\n"
               "aircraft.cfg:5-6 @3038-3068 [FLTSIM.1] (no title) with texture.c\n")
-        << "pieces of " << piece;
+        << "blocks of " << block;
   }
 }
 

@@ -1,44 +1,37 @@
-// --add and --remove work on aircraft.cfg's own bytes, not on its text-mode
-// input: a first read finds the liveries and where each stands among the
-// lines around it; the change is then a few splices (a section in, a section
-// out, numbers rewritten), and a second read copies the file through them
-// into a temp that replaces it. Only the liveries and the splices are held,
-// so a file of any size costs little memory.
+// Where --add and --remove put a livery and what they take out: the first
+// read of the edit (edit_transaction.h) finds, through the line source, the
+// liveries and where each stands among the lines around it, and the change
+// is then a few splices: a section in, a section out, numbers rewritten.
 #include "livery/livery_edit.h"
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
 #include <set>
 #include <string_view>
 #include <utility>
 
-#include "files/safe_files.h"
 #include "livery/cfg_text.h"
+#include "livery/edit_transaction.h"
 #include "livery/livery_reader.h"
-#include "merge/stop_rule.h"
-#include "merge/text_stream.h"
+#include "merge/line_source.h"
 
 namespace merge {
 namespace {
-
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-constexpr size_t kByteOrderMarkLength = sizeof kByteOrderMark - 1;
-constexpr size_t kBlockSize = 256 * 1024;
-constexpr char kCtrlZ = '\x1A';
 
 // Where a livery section stands among the lines of its file.
 struct Place {
   uint64_t numberBegin = 0;  // its number, as its name line spells it
   uint64_t numberEnd = 0;
   std::string number;
-  bool first = true;    // only blank lines before it
-  uint64_t before = 0;  // just past the line end of the last line before it that is not blank
+  bool first = true;         // only blank lines before it
+  bool blankBefore = false;  // the line before it is blank: the one that sets it apart
+  uint64_t lineBefore = 0;   // where the line before it begins
   // Where the line end begins that it would take with it, were it the
-  // text's last line without one: that of the last line before it that is
-  // not blank, or of the line before it when all are blank.
+  // text's last line without one: that of the line before the blank line
+  // that sets it apart, or of the line before it when there is none or all
+  // are blank.
   uint64_t breakBefore = 0;
-  uint64_t after = 0;  // where the next section's name line begins, or the text ends
+  uint64_t blankAfter = 0;  // just past the first blank line after its lines, if any
+  uint64_t after = 0;       // where the next section's name line begins, or the text ends
 };
 
 // A line that is not blank, and what stands before it.
@@ -47,410 +40,96 @@ struct TextLine {
   uint64_t begin = 0;
   uint64_t number = 0;
   bool first = true;    // only blank lines before it
-  uint64_t before = 0;  // as Place::before
+  uint64_t before = 0;  // just past the last line before it that is not blank
   std::string name;     // a section's name, for people
 
   bool BlankBefore() const { return !first && begin > before; }
 };
 
-// Reads the liveries of a file from its bytes as they are, with where each
-// stands. Like the simulators, and the merge, it reads the text up to its
-// first Ctrl-Z; a UTF-8 byte order mark at the start is no part of the
-// first line. The first Write() must hold the first three bytes of the file
-// (or all of a shorter one), so that a byte order mark is seen whole.
-class LayoutScan {
- public:
-  void Write(const char* data, size_t size);
-  void Close();
+TextLine TextLineOf(const SourceLine& line) {
+  const std::string_view name = line.text.substr(0, line.text.find(']') + 1).substr(0, 40);
+  return {true, line.begin, line.number, !line.textBefore, line.lastTextEnd, std::string(name)};
+}
 
-  const LiveryReader& Reader() const { return reader_; }
-  const std::vector<Livery>& Liveries() const { return reader_.Liveries(); }
-  // One for each of Liveries().
-  const std::vector<Place>& Places() const { return places_; }
-  uint64_t TextStart() const { return textStart_; }
-  uint64_t TextEnd() const { return textEnd_; }
-  // Whether the text's last line has its line end.
-  bool EndsInLineBreak() const { return endsInBreak_; }
-  // Whether the text's last line, without its line end, ends in a CR.
-  bool EndsInCr() const { return endsInCr_; }
-  // The line end of the file's first line; CR LF when no line has one.
-  const std::string& LineBreak() const { return lineBreak_.empty() ? kCrLf : lineBreak_; }
-  // The first line that begins with [General], as the merge finds it.
-  const TextLine& Stop() const { return stop_; }
-  const TextLine& LastSection() const { return lastSection_; }
-  // The first section that is not a livery's.
-  const TextLine& OtherSection() const { return other_; }
-  // The last line that is not blank: where it ends.
-  bool AnyText() const { return anyText_; }
-  uint64_t LastTextEnd() const { return lastTextEnd_; }
+// A file's liveries as the line source reads them, with where each stands,
+// and the lines --add places new ones by.
+struct Layout {
+  LiveryReader reader;
+  std::vector<Place> places;  // one for each livery
+  TextLine stop;              // the line the merge's head ends in
+  TextLine lastSection;       // read with every line only
+  TextLine other;             // the first section that is not a livery's
+  bool anyText = false;       // read with every line only: a line that is not blank,
+  uint64_t lastTextEnd = 0;   // and where the last one ends
+  uint64_t textStart = 0;
+  uint64_t textEnd = 0;
+  bool endsInBreak = false;  // the text's last line has its line end
+  bool endsInCr = false;     // ... or, without one, ends in a CR
+  std::string lineBreak;     // the first line's, CR LF when none has one
 
- private:
-  const char* TakeLine(const char* from, const char* end);
-  void EndLine(std::string_view text, uint64_t breakBegin, uint64_t end);
-  Place PlaceOf(std::string_view text) const;
-  uint64_t OffsetOf(const char* at) const { return offset_ + static_cast<uint64_t>(at - data_); }
-
-  static const std::string kCrLf;
-
-  LiveryReader reader_;
-  std::vector<Place> places_;
-  bool placeEnded_ = true;  // the last place's `after` is known
-  const char* data_ = nullptr;
-  uint64_t offset_ = 0;  // of data_
-  uint64_t textStart_ = 0;
-  uint64_t textEnd_ = 0;
-  bool cut_ = false;  // a Ctrl-Z ended the text
-  bool endsInBreak_ = false;
-  bool endsInCr_ = false;
-  std::string lineBreak_;
-  TextLine stop_;
-  TextLine lastSection_;
-  TextLine other_;
-  bool anyText_ = false;
-  uint64_t lastTextEnd_ = 0;
-  uint64_t lastTextBreak_ = 0;
-  uint64_t lastBreak_ = 0;  // where the last line's line end began
-  // The line under way.
-  uint64_t number_ = 1;
-  uint64_t lineBegin_ = 0;
-  uint64_t blanks_ = 0;    // its leading blanks
-  bool leading_ = true;    // only blanks so far
-  bool lastCr_ = false;    // its last byte so far is a CR
-  std::string line_;       // its first bytes after the blanks, when it spans writes
-  std::string withoutCr_;  // the line as read, when it holds a CR
+  const std::vector<Livery>& Liveries() const { return reader.Liveries(); }
 };
 
-const std::string LayoutScan::kCrLf = "\r\n";
-
-void LayoutScan::Write(const char* data, size_t size) {
-  data_ = data;
-  const char* at = data;
-  const char* end = data + size;
-  if (offset_ == 0 && size >= kByteOrderMarkLength &&
-      std::memcmp(data, kByteOrderMark, kByteOrderMarkLength) == 0) {
-    at += kByteOrderMarkLength;
-    textStart_ = lineBegin_ = kByteOrderMarkLength;
-  }
-  if (!cut_) {
-    const char* ctrlZ = static_cast<const char*>(std::memchr(at, kCtrlZ, end - at));
-    if (ctrlZ != nullptr) {
-      end = ctrlZ;
-      cut_ = true;
-      textEnd_ = OffsetOf(ctrlZ);
-    }
-    while (at < end) at = TakeLine(at, end);
-  }
-  offset_ += size;
-}
-
-// Takes the line under way up to its LF or the end of the block; returns
-// where the scan goes on. A line whole in the block is looked at where it
-// stands.
-const char* LayoutScan::TakeLine(const char* from, const char* end) {
-  const char* lf = static_cast<const char*>(std::memchr(from, '\n', end - from));
-  const char* lineEnd = lf != nullptr ? lf : end;
-  if (leading_) {
-    const char* text = std::find_if_not(from, lineEnd, IsBlank);
-    blanks_ += static_cast<uint64_t>(text - from);
-    from = text;
-    leading_ = from == lineEnd;
-  }
-  if (from < lineEnd) lastCr_ = lineEnd[-1] == '\r';
-  if (lf != nullptr && line_.empty()) {
-    const std::string_view text(from, std::min<size_t>(lf - from, kLineKept));
-    EndLine(text, OffsetOf(lf) - (lastCr_ ? 1 : 0), OffsetOf(lf) + 1);
-    return lf + 1;
-  }
-  const size_t room = kLineKept - std::min(kLineKept, line_.size());
-  line_.append(from, std::min<size_t>(lineEnd - from, room));
-  if (lf == nullptr) return end;
-  EndLine(line_, OffsetOf(lf) - (lastCr_ ? 1 : 0), OffsetOf(lf) + 1);
-  return lf + 1;
-}
-
-void LayoutScan::Close() {
-  if (!cut_) textEnd_ = offset_;
-  endsInBreak_ = textEnd_ > textStart_;
-  if (textEnd_ > lineBegin_) {
-    endsInBreak_ = false;
-    endsInCr_ = lastCr_;
-    EndLine(line_, textEnd_, textEnd_);
-  }
-  if (!placeEnded_) places_.back().after = textEnd_;
-  placeEnded_ = true;
-  reader_.Close();
-}
-
-// `raw` holds the line's first kLineKept bytes after its leading blanks;
-// its line end runs from `breakBegin` to `end`.
-void LayoutScan::EndLine(std::string_view raw, uint64_t breakBegin, uint64_t end) {
-  // Read as the merge's text mode reads it, every CR dropped.
-  std::string_view text = raw;
-  if (raw.find('\r') != std::string_view::npos) {
-    withoutCr_.assign(raw);
-    withoutCr_.erase(std::remove(withoutCr_.begin(), withoutCr_.end(), '\r'), withoutCr_.end());
-    text = withoutCr_;
-  }
-  const std::string_view trimmed = TrimBlanks(text);
-  const bool blank = trimmed.empty();
-  const bool section = !blank && trimmed.front() == '[';
-  TextLine here{true, lineBegin_, number_, !anyText_, lastTextEnd_, std::string()};
-  if (section) {
-    here.name = std::string(trimmed.substr(0, trimmed.find(']') + 1).substr(0, 40));
-    if (!placeEnded_) places_.back().after = lineBegin_;
-    placeEnded_ = true;
-    lastSection_ = here;
-  }
-  if (!stop_.seen && blanks_ == 0 && StartsWithNoCase(text.data(), text.size(), kStopPrefix)) {
-    stop_ = here;
-  }
-  const size_t kept = reader_.Liveries().size();
-  reader_.Line(number_, text, lineBegin_, end);
-  if (reader_.Liveries().size() > kept) {
-    places_.push_back(PlaceOf(raw));
-    placeEnded_ = false;
-  }
-  if (section && !reader_.InLivery() && !other_.seen) other_ = here;
-  if (!blank) {
-    anyText_ = true;
-    lastTextEnd_ = end;
-    lastTextBreak_ = breakBegin;
-  }
-  lastBreak_ = breakBegin;
-  if (lineBreak_.empty() && end > breakBegin) lineBreak_ = end - breakBegin == 2 ? "\r\n" : "\n";
-  ++number_;
-  lineBegin_ = end;
-  blanks_ = 0;
-  leading_ = true;
-  lastCr_ = false;
-  line_.clear();
-}
-
-// The place of a livery whose name line is `raw` (its bytes after the
-// leading blanks), which the reader found to be one: its number runs from
-// after "fltsim." to the ']', blanks around it not counted, CRs not read.
-Place LayoutScan::PlaceOf(std::string_view raw) const {
+// The place of a livery whose name line is `line`: its number runs from
+// after "fltsim." to the ']', blanks around it not counted.
+Place PlaceOf(const SourceLine& line) {
   Place place;
-  place.first = !anyText_;
-  place.before = lastTextEnd_;
-  place.breakBefore = anyText_ ? lastTextBreak_ : number_ > 1 ? lastBreak_ : lineBegin_;
-  std::string text;        // as read, up to the ']'
-  std::vector<size_t> at;  // where each of its bytes stands in `raw`
-  for (size_t i = 0; i < raw.size() && (text.empty() || text.back() != ']'); ++i) {
-    if (raw[i] == '\r') continue;
-    text += raw[i];
-    at.push_back(i);
-  }
-  const size_t open = static_cast<size_t>(
-      std::find_if_not(text.begin() + static_cast<std::ptrdiff_t>(text.find('[')) + 1, text.end(),
-                       IsBlank) -
-      text.begin());
-  const size_t numberBegin = open + kLiveryPrefix.size();
-  size_t numberEnd = text.size() - 1;  // at the ']'
+  place.first = !line.textBefore;
+  place.blankBefore = line.number > 1 && line.lastTextEnd != line.begin;
+  place.lineBefore = line.lastBegin;
+  const bool blankBefore = place.blankBefore && line.textBefore;
+  place.breakBefore = !line.textBefore ? line.lastBreak
+                      : blankBefore    ? line.lastButOneBreak
+                                       : line.lastTextBreak;
+  const std::string_view text = line.text;
+  const size_t numberBegin = text.find_first_not_of(" \t", 1) + kLiveryPrefix.size();
+  size_t numberEnd = text.find(']');
   while (numberEnd > numberBegin && IsBlank(text[numberEnd - 1])) --numberEnd;
   numberEnd = std::max(numberBegin, numberEnd);
-  const uint64_t rawBegin = lineBegin_ + blanks_;
-  place.numberBegin = rawBegin + at[numberBegin];
-  place.numberEnd = rawBegin + (numberEnd > numberBegin ? at[numberEnd - 1] + 1 : at[numberBegin]);
-  place.number = text.substr(numberBegin, numberEnd - numberBegin);
+  place.numberBegin = line.OffsetOf(numberBegin);
+  place.numberEnd = numberEnd > numberBegin ? line.OffsetOf(numberEnd - 1) + 1 : place.numberBegin;
+  place.number = std::string(text.substr(numberBegin, numberEnd - numberBegin));
   return place;
 }
 
-// Tells whether the second read of a file found the bytes of the first:
-// a fingerprint of all of them, eight at a time, the same however the reads
-// cut them.
-class ContentFingerprint {
- public:
-  void Add(const char* data, size_t size) {
-    if (held_ > 0) {
-      const size_t taken = std::min(kWord - held_, size);
-      std::memcpy(carry_ + held_, data, taken);
-      held_ += taken;
-      data += taken;
-      size -= taken;
-      if (held_ < kWord) return;
-      Mix(carry_);
-      held_ = 0;
+// Reads the lines of `file` into `layout`: in a livery's section every line,
+// elsewhere those that `outside` names.
+void ReadLayout(files::File& file, Lines outside, Layout* layout) {
+  LineSource source(file);
+  SourceLine line;
+  bool placeOpen = false;  // the last place's `after` is not known yet
+  while (source.Next(layout->reader.InLivery() ? Lines::kEvery : outside, &line)) {
+    const bool section = !line.blank && line.text.front() == '[';
+    if (section && placeOpen) layout->places.back().after = line.begin;
+    if (section) placeOpen = false;
+    if (section) layout->lastSection = TextLineOf(line);
+    if (line.stop) layout->stop = TextLineOf(line);
+    const size_t kept = layout->Liveries().size();
+    layout->reader.Line(line.number, line.text, line.begin, line.end);
+    if (layout->Liveries().size() > kept) {
+      layout->places.push_back(PlaceOf(line));
+      placeOpen = true;
+    } else if (placeOpen && !line.blank) {
+      layout->places.back().blankAfter = 0;
+    } else if (placeOpen && layout->places.back().blankAfter == 0) {
+      layout->places.back().blankAfter = line.end;
     }
-    for (; size >= kWord; data += kWord, size -= kWord) Mix(data);
-    std::memcpy(carry_, data, size);
-    held_ = size;
-  }
-  uint64_t Value() const { return Fingerprint(std::string_view(carry_, held_), hash_); }
-
- private:
-  static constexpr size_t kWord = 8;
-  void Mix(const char* word) {
-    uint64_t value = 0;
-    std::memcpy(&value, word, kWord);
-    hash_ = (hash_ ^ value) * 0x100000001B3ULL;
-  }
-
-  uint64_t hash_ = kFingerprintStart;
-  char carry_[kWord] = {};
-  size_t held_ = 0;
-};
-
-std::string At(const std::string& path, uint64_t line) { return path + ":" + std::to_string(line); }
-
-std::string Quoted(const Livery& livery) { return "\"" + livery.title + "\""; }
-
-// Reads all of `path`, as it is, into `scan`, and fingerprints its bytes;
-// with `whole`, keeps them too, up to `most` bytes.
-Status ScanLayout(files::FileOps& ops, const std::string& path, LayoutScan& scan,
-                  uint64_t* fingerprint, std::string* whole = nullptr, size_t most = 0) {
-  std::unique_ptr<files::File> file;
-  const Status opened = ops.OpenForReading(path, &file);
-  if (!opened.Ok()) return Status::IOError(path, "could not be opened", opened);
-  std::vector<char> block(kBlockSize);
-  size_t held = 0;
-  bool started = false;
-  ContentFingerprint content;
-  for (;;) {
-    size_t count = 0;
-    const Status read = file->Read(block.data() + held, block.size() - held, &count);
-    if (!read.Ok()) return Status::IOError(path, "could not be read", read);
-    held += count;
-    // The first bytes go to the scan together, a byte order mark whole.
-    if (count > 0 && !started && held < kByteOrderMarkLength) continue;
-    if (held > 0) {
-      scan.Write(block.data(), held);
-      content.Add(block.data(), held);
-      if (whole != nullptr) whole->append(block.data(), std::min(held, most + 1 - whole->size()));
-      if (whole != nullptr && whole->size() > most) {
-        return Status::InvalidArgument(
-            path, "is larger than a livery file can be (" + std::to_string(most / 1024) + " KiB)");
-      }
-      started = true;
-      held = 0;
+    if (section && !layout->reader.InLivery() && !layout->other.seen) {
+      layout->other = TextLineOf(line);
     }
-    if (count == 0) break;
+    layout->anyText = layout->anyText || !line.blank;
+    if (!line.blank) layout->lastTextEnd = line.end;
   }
-  scan.Close();
-  *fingerprint = content.Value();
-  const Status closed = file->Close();
-  return closed.Ok() ? Status() : Status::IOError(path, "could not be closed", closed);
+  layout->reader.Close();
+  layout->textStart = source.TextStart();
+  layout->textEnd = source.TextEnd();
+  if (placeOpen) layout->places.back().after = layout->textEnd;
+  layout->endsInBreak = source.EndsInLineBreak();
+  layout->endsInCr = source.EndsInCr();
+  layout->lineBreak = source.FirstLineBreak().empty() ? "\r\n" : source.FirstLineBreak();
 }
 
-// Bytes [from, to) of the old text give way to `text`.
-struct Splice {
-  uint64_t from = 0;
-  uint64_t to = 0;
-  std::string text;
-  // Offsets in `text` whose lines in the new text are wanted, and those lines.
-  std::vector<size_t> marks;
-  std::vector<uint64_t> markLines;
-  bool same = true;  // the old bytes were `text` already
-};
-
-// Writes the new text in large blocks, counting its lines; with no file,
-// only counts.
-class SpliceWriter {
- public:
-  explicit SpliceWriter(files::File* out) : out_(out) {}
-
-  void Write(const char* data, size_t size) {
-    if (counting_) lines_ += static_cast<uint64_t>(std::count(data, data + size, '\n'));
-    if (out_ == nullptr || !status_.Ok()) return;
-    buffer_.append(data, size);
-    if (buffer_.size() >= kBlockSize) Flush();
-  }
-  Status Flush() {
-    if (out_ != nullptr && status_.Ok() && !buffer_.empty())
-      status_ = out_->Write(buffer_.data(), buffer_.size());
-    buffer_.clear();
-    return status_;
-  }
-  // The lines begun so far: the number of the line under way.
-  uint64_t Line() const { return lines_ + 1; }
-  // No more lines are asked for.
-  void StopCounting() { counting_ = false; }
-
- private:
-  files::File* out_;
-  std::string buffer_;
-  uint64_t lines_ = 0;
-  bool counting_ = true;
-  Status status_;
-};
-
-// The splices of a change, in the order of their places.
-using Splices = std::vector<Splice*>;
-
-// Copies the old text to the new one through the splices (in order, apart),
-// and finds whether each one's old bytes were its text already.
-class SplicedCopy {
- public:
-  SplicedCopy(const Splices& splices, SpliceWriter& out) : splices_(splices), out_(out) {
-    for (size_t i = 0; i < splices.size(); ++i) {
-      if (!splices[i]->marks.empty()) lastMarked_ = i + 1;
-    }
-    if (lastMarked_ == 0) out_.StopCounting();
-  }
-
-  void Take(const char* data, size_t size) {
-    const char* const end = data + size;
-    while (data < end) {
-      Splice* splice = next_ < splices_.size() ? splices_[next_] : nullptr;
-      if (splice != nullptr && offset_ == splice->from && !inSplice_) Begin(*splice);
-      if (inSplice_ && offset_ == splice->to) {
-        End(*splice);
-        continue;
-      }
-      const uint64_t limit = inSplice_ ? splice->to : splice != nullptr ? splice->from : UINT64_MAX;
-      const size_t count = static_cast<size_t>(std::min<uint64_t>(end - data, limit - offset_));
-      if (inSplice_) {
-        Compare(*splice, data, count);
-      } else {
-        out_.Write(data, count);
-      }
-      data += count;
-      offset_ += count;
-    }
-  }
-  // The old text has ended: what is left to splice in comes at its end.
-  void Finish() {
-    while (next_ < splices_.size()) {
-      Splice& splice = *splices_[next_];
-      if (!inSplice_) Begin(splice);
-      if (splice.to != offset_) splice.same = false;
-      End(splice);
-    }
-  }
-
- private:
-  void Begin(Splice& splice) {
-    splice.markLines.clear();
-    for (const size_t mark : splice.marks) {
-      const auto before = splice.text.begin() + static_cast<std::ptrdiff_t>(mark);
-      splice.markLines.push_back(
-          out_.Line() + static_cast<uint64_t>(std::count(splice.text.begin(), before, '\n')));
-    }
-    // Lines are counted only as far as they are asked for.
-    if (next_ + 1 == lastMarked_) out_.StopCounting();
-    out_.Write(splice.text.data(), splice.text.size());
-    inSplice_ = true;
-    compared_ = 0;
-  }
-  void Compare(Splice& splice, const char* data, size_t count) {
-    splice.same = splice.same && compared_ + count <= splice.text.size() &&
-                  std::memcmp(splice.text.data() + compared_, data, count) == 0;
-    compared_ += count;
-  }
-  void End(Splice& splice) {
-    splice.same = splice.same && compared_ == splice.text.size();
-    inSplice_ = false;
-    ++next_;
-  }
-
-  const Splices& splices_;
-  SpliceWriter& out_;
-  size_t next_ = 0;
-  size_t lastMarked_ = 0;  // one past the last splice with marks
-  uint64_t offset_ = 0;
-  bool inSplice_ = false;
-  size_t compared_ = 0;
-};
+std::string At(const std::string& path, uint64_t line) { return path + ":" + std::to_string(line); }
 
 // A section's bytes as aircraft.cfg is to hold them: its lines with the
 // file's line ends (the last one only with `lastBreak`). The CRs that the
@@ -475,12 +154,6 @@ std::string WithLineBreaks(std::string_view bytes, const std::string& lineBreak,
   return text;
 }
 
-// aircraft.cfg as the first read found it.
-struct Aircraft {
-  LayoutScan scan;
-  uint64_t fingerprint = 0;
-};
-
 // A section of the livery file: its bytes around its number.
 struct Section {
   const Livery* livery = nullptr;
@@ -499,9 +172,9 @@ struct Section {
 std::string TitleKey(std::string_view titleText) { return FoldCase(TrimBlanks(titleText)); }
 
 // The liveries of aircraft.cfg with the title `key`.
-std::vector<size_t> WithTitle(const Aircraft& aircraft, const std::string& key) {
+std::vector<size_t> WithTitle(const Layout& scan, const std::string& key) {
   std::vector<size_t> found;
-  const std::vector<Livery>& liveries = aircraft.scan.Liveries();
+  const std::vector<Livery>& liveries = scan.Liveries();
   for (size_t i = 0; i < liveries.size(); ++i) {
     if (liveries[i].hasTitle && TitleKey(liveries[i].titleText) == key) found.push_back(i);
   }
@@ -509,14 +182,14 @@ std::vector<size_t> WithTitle(const Aircraft& aircraft, const std::string& key) 
 }
 
 // Why one title cannot pick one livery: none has it, or several do.
-Status NotOneWithTitle(const ConfigFileSet& files, const Aircraft& aircraft,
+Status NotOneWithTitle(const ConfigFileSet& files, const Layout& scan,
                        const std::vector<size_t>& found, const std::string& title) {
   if (found.empty())
     return Status::InvalidArgument(files.AircraftCfgPath,
                                    "holds no livery titled \"" + title + "\"");
   std::string lines;
   for (const size_t i : found) {
-    lines += (lines.empty() ? "" : ", ") + std::to_string(aircraft.scan.Liveries()[i].line);
+    lines += (lines.empty() ? "" : ", ") + std::to_string(scan.Liveries()[i].line);
   }
   return Status::InvalidArgument(files.AircraftCfgPath,
                                  "holds " + std::to_string(found.size()) + " liveries titled \"" +
@@ -537,14 +210,14 @@ uint64_t FirstFree(const std::set<uint64_t>& numbers) {
 struct SpliceMark {
   static constexpr size_t kNone = SIZE_MAX;
   size_t splice = kNone;
-  size_t mark = 0;
+  size_t offset = 0;  // in the splice's text
 };
 
 // A change worked out: the splices that make it, and what it does to which
 // livery; the line of what is added or replaced is found as the text is
 // copied.
 struct Plan {
-  std::vector<Splice> splices;
+  std::vector<files::Splice> splices;
   std::vector<LiveryChange> changes;
   std::vector<SpliceMark> marks;  // one for each change
 
@@ -554,168 +227,71 @@ struct Plan {
   }
 };
 
-class Editor {
- public:
-  Editor(const ConfigFileSet& files, files::FileOps& ops, const EditOptions& options)
-      : files_(files), ops_(ops), options_(options) {}
-
-  // The lock (none in a dry run) and the first read of aircraft.cfg.
-  Status Start() {
-    if (!options_.dryRun) {
-      const MergeOutcome locked = LockAircraft(files_, ops_, options_.lockWaitMs, &lock_);
-      lockWarning_ = locked.lockWarning;
-      if (!locked.Succeeded()) return locked.status;
-    }
-    const Status read =
-        ScanLayout(ops_, files_.AircraftCfgPath, aircraft_.scan, &aircraft_.fingerprint);
-    if (read.Ok() && aircraft_.scan.Reader().MoreLiveries() > 0) {
-      return Status::InvalidArgument(files_.AircraftCfgPath,
-                                     "holds more livery sections than --add and --remove read (" +
-                                         std::to_string(kMostLiveries) + ")");
-    }
-    return read;
+// The report of a change planned: made, or with a dry run looked into.
+EditReport Finish(EditTransaction& edit, Plan plan, const EditOptions& options) {
+  EditReport report;
+  report.outcome = edit.Finish(plan.splices, &report.written);
+  if (report.outcome.Succeeded() && !options.dryRun && options.afterWrite) {
+    report.outcome.status = options.afterWrite();
   }
-
-  const Aircraft& aircraft() const { return aircraft_; }
-
-  // The report of a change that cannot be made: nothing was written.
-  EditReport Fail(Status status) {
-    report_.outcome.status = std::move(status);
-    report_.outcome.lockWarning = lockWarning_;
-    return std::move(report_);
-  }
-
-  // Makes the change the plan says, or with dryRun finds what it would meet.
-  EditReport Finish(Plan plan) {
-    Splices sorted;
-    for (Splice& splice : plan.splices) sorted.push_back(&splice);
-    std::sort(sorted.begin(), sorted.end(),
-              [](const Splice* a, const Splice* b) { return a->from < b->from; });
-    report_.outcome = Write(sorted);
-    if (report_.outcome.Succeeded() && !options_.dryRun && options_.afterWrite) {
-      report_.outcome.status = options_.afterWrite();
+  for (size_t i = 0; i < plan.changes.size(); ++i) {
+    LiveryChange& change = plan.changes[i];
+    const SpliceMark& mark = plan.marks[i];
+    if (mark.splice == SpliceMark::kNone) continue;
+    const files::Splice& splice = plan.splices[mark.splice];
+    const auto before = splice.text.begin() + static_cast<std::ptrdiff_t>(mark.offset);
+    change.line =
+        splice.line + static_cast<uint64_t>(std::count(splice.text.begin(), before, '\n'));
+    if (change.kind == LiveryChange::Kind::kReplaced && splice.same) {
+      change.kind = LiveryChange::Kind::kAlreadyThere;
     }
-    for (size_t i = 0; i < plan.changes.size(); ++i) {
-      LiveryChange& change = plan.changes[i];
-      const SpliceMark& mark = plan.marks[i];
-      if (mark.splice == SpliceMark::kNone) continue;
-      const Splice& splice = plan.splices[mark.splice];
-      if (mark.mark < splice.markLines.size()) change.line = splice.markLines[mark.mark];
-      if (change.kind == LiveryChange::Kind::kReplaced && splice.same) {
-        change.kind = LiveryChange::Kind::kAlreadyThere;
-      }
-    }
-    report_.changes = std::move(plan.changes);
-    report_.outcome.lockWarning = lockWarning_;
-    return std::move(report_);
   }
+  report.changes = std::move(plan.changes);
+  return report;
+}
 
- private:
-  files::Replacement::Plan TempPlan() const {
-    return files::Replacement::Plan{files_.AircraftCfgPath, files_.AircraftCfgPath + ".tmp", "",
-                                    files::kDefaultMode};
-  }
-
-  // The second read of aircraft.cfg, through the splices into `out` (none:
-  // only to compare), which must find the bytes the first one did.
-  Status Copy(const Splices& splices, files::File* out) {
-    const std::string& path = files_.AircraftCfgPath;
-    std::unique_ptr<files::File> in;
-    const Status opened = ops_.OpenForReading(path, &in);
-    if (!opened.Ok()) return Status::IOError(path, "could not be opened", opened);
-    SpliceWriter writer(out);
-    SplicedCopy copy(splices, writer);
-    std::vector<char> block(kBlockSize);
-    ContentFingerprint content;
-    for (;;) {
-      size_t count = 0;
-      const Status read = in->Read(block.data(), block.size(), &count);
-      if (!read.Ok()) return Status::IOError(path, "could not be read", read);
-      if (count == 0) break;
-      content.Add(block.data(), count);
-      copy.Take(block.data(), count);
-    }
-    copy.Finish();
-    const Status closed = in->Close();
-    if (!closed.Ok()) return Status::IOError(path, "could not be closed", closed);
-    if (content.Value() != aircraft_.fingerprint) {
-      return Status::IOError(path, "was changed by another program while it was read; try again");
-    }
-    const Status written = writer.Flush();
-    const std::string temp = out != nullptr && temp_ ? temp_->TempPath() : path;
-    return written.Ok() ? Status() : Status::IOError(temp, "could not be written", written);
-  }
-
-  static bool AllSame(const Splices& splices) {
-    return std::all_of(splices.begin(), splices.end(), [](const Splice* s) { return s->same; });
-  }
-
-  // A change that may turn out to be none (every splice puts in as many
-  // bytes as it takes out) is compared first, so that a file that needs no
-  // change is not written at all; so is a dry run's.
-  MergeOutcome Write(const Splices& splices) {
-    const bool mayBeNone = std::all_of(splices.begin(), splices.end(), [](const Splice* s) {
-      return s->text.size() == s->to - s->from;
-    });
-    if (options_.dryRun || mayBeNone) {
-      const Status compared = Copy(splices, nullptr);
-      if (!compared.Ok() || AllSame(splices)) return MergeOutcome(compared);
-      report_.written = true;
-      if (options_.dryRun) return MergeOutcome(files::CheckReplacement(ops_, TempPlan(), true));
-      for (Splice* splice : splices) splice->same = true;
-    }
-    MergeOutcome outcome(files::Replacement::Begin(ops_, TempPlan(), &temp_));
-    if (!outcome.Succeeded()) return outcome;
-    outcome.status = Copy(splices, &temp_->Out());
-    if (outcome.Succeeded()) outcome.status = temp_->Commit(true);
-    report_.written = outcome.Succeeded();
-    if (outcome.Succeeded()) return outcome;
-    const Status removed = temp_->Abandon();
-    if (!removed.Ok()) outcome.leftover = temp_->TempPath() + " (" + removed.Message() + ")";
-    return outcome;
-  }
-
-  const ConfigFileSet& files_;
-  files::FileOps& ops_;
-  EditOptions options_;
-  // Declared before the temp, so that the temp goes before the lock does.
-  std::unique_ptr<files::FileLock> lock_;
-  std::unique_ptr<files::Replacement> temp_;
-  Aircraft aircraft_;
-  EditReport report_;
-  std::string lockWarning_;
-};
+// The report of a change that cannot be made: nothing was written.
+EditReport Refused(const EditTransaction& edit, Status status) {
+  EditReport report;
+  report.outcome.status = std::move(status);
+  report.outcome.lockWarning = edit.LockWarning();
+  return report;
+}
 
 // The livery file, read whole and checked: every section a livery's, each
 // with a title of its own.
 struct LiveryFile {
-  LayoutScan scan;
+  Layout scan;
   std::string bytes;
   std::vector<Section> sections;
 };
 
 Status ReadLiveryFile(files::FileOps& ops, const std::string& path, LiveryFile* file) {
   uint64_t fingerprint = 0;
-  const Status read =
-      ScanLayout(ops, path, file->scan, &fingerprint, &file->bytes, kMostLiveryFileBytes);
+  const Status read = files::ReadThrough(
+      ops, path, [&](files::File& in) { ReadLayout(in, Lines::kEvery, &file->scan); }, &fingerprint,
+      &file->bytes, kMostLiveryFileBytes);
   if (!read.Ok()) return read;
-  const LayoutScan& scan = file->scan;
-  if (scan.OtherSection().seen) {
-    return Status::InvalidArgument(At(path, scan.OtherSection().number),
-                                   scan.OtherSection().name +
-                                       " is no livery section: a livery file holds " +
+  if (file->bytes.size() > kMostLiveryFileBytes) {
+    return Status::InvalidArgument(path, "is larger than a livery file can be (" +
+                                             std::to_string(kMostLiveryFileBytes / 1024) + " KiB)");
+  }
+  const Layout& scan = file->scan;
+  if (scan.other.seen) {
+    return Status::InvalidArgument(At(path, scan.other.number),
+                                   scan.other.name + " is no livery section: a livery file holds " +
                                        "[fltsim.N] sections only");
   }
   if (scan.Liveries().empty())
     return Status::InvalidArgument(path, "holds no livery section ([fltsim.N])");
-  if (scan.Reader().MoreLiveries() > 0) {
+  if (scan.reader.MoreLiveries() > 0) {
     return Status::InvalidArgument(path, "holds more livery sections than --add takes (" +
                                              std::to_string(kMostLiveries) + ")");
   }
   std::set<std::string> titles;
   for (size_t i = 0; i < scan.Liveries().size(); ++i) {
     const Livery& livery = scan.Liveries()[i];
-    const Place& place = scan.Places()[i];
+    const Place& place = scan.places[i];
     const std::string at = At(path, livery.line);
     const std::string name = "[" + livery.section + "]";
     if (!livery.hasTitle || TitleKey(livery.titleText).empty()) {
@@ -723,7 +299,7 @@ Status ReadLiveryFile(files::FileOps& ops, const std::string& path, LiveryFile* 
     }
     if (!titles.insert(TitleKey(livery.titleText)).second) {
       return Status::InvalidArgument(
-          at, name + " " + Quoted(livery) + " has the title of a section before it");
+          at, name + " \"" + livery.title + "\" has the title of a section before it");
     }
     const std::string_view bytes(file->bytes);
     file->sections.push_back(
@@ -744,33 +320,33 @@ struct Insertion {
 // After the last livery; ahead of [General] when there is none; else after
 // the last line. The blank line between sections is the file's own, as it
 // stands next to the place.
-Insertion InsertionOf(const LayoutScan& scan) {
+Insertion InsertionOf(const Layout& scan) {
   Insertion insertion;
   if (!scan.Liveries().empty()) {
     const Livery& last = scan.Liveries().back();
-    const Place& place = scan.Places().back();
+    const Place& place = scan.places.back();
     insertion.at = last.end;
     insertion.afterText = true;
-    insertion.unterminated = last.end == scan.TextEnd() && !scan.EndsInLineBreak();
-    if (place.after < scan.TextEnd()) {
+    insertion.unterminated = last.end == scan.textEnd && !scan.endsInBreak;
+    if (place.after < scan.textEnd) {
       insertion.blankLine = place.after > last.end;
     } else if (!place.first) {
-      insertion.blankLine = last.begin > place.before;
+      insertion.blankLine = place.blankBefore;
     }
     return insertion;
   }
-  const TextLine& stop = scan.Stop();
+  const TextLine& stop = scan.stop;
   if (stop.seen) {
     insertion.afterText = !stop.first;
     insertion.at = stop.first ? stop.begin : stop.before;
     if (!stop.first) insertion.blankLine = stop.BlankBefore();
     return insertion;
   }
-  insertion.afterText = scan.AnyText();
-  insertion.at = scan.AnyText() ? scan.LastTextEnd() : scan.TextEnd();
-  insertion.unterminated = insertion.at == scan.TextEnd() && scan.TextEnd() > scan.TextStart() &&
-                           !scan.EndsInLineBreak();
-  if (scan.LastSection().seen) insertion.blankLine = scan.LastSection().BlankBefore();
+  insertion.afterText = scan.anyText;
+  insertion.at = scan.anyText ? scan.lastTextEnd : scan.textEnd;
+  insertion.unterminated =
+      insertion.at == scan.textEnd && scan.textEnd > scan.textStart && !scan.endsInBreak;
+  if (scan.lastSection.seen) insertion.blankLine = scan.lastSection.BlankBefore();
   return insertion;
 }
 
@@ -779,22 +355,22 @@ Insertion InsertionOf(const LayoutScan& scan) {
 // before it: after a line that is not blank, each gets the blank line ahead
 // of it (and the line end the text's last line lacked); at the text's start
 // each gets it after, but for the last when nothing follows.
-Splice AddingSplice(const std::vector<std::string>& sections, const Insertion& insertion,
-                    const LayoutScan& scan, std::vector<size_t>* starts) {
-  const std::string& lineBreak = scan.LineBreak();
+files::Splice AddingSplice(const std::vector<std::string>& sections, const Insertion& insertion,
+                           const Layout& scan, std::vector<size_t>* starts) {
+  const std::string& lineBreak = scan.lineBreak;
   const std::string blank = insertion.blankLine ? lineBreak : "";
-  Splice splice;
+  files::Splice splice;
   splice.from = splice.to = insertion.at;
   std::string& text = splice.text;
   for (size_t i = 0; i < sections.size(); ++i) {
     // A CR that ends the last line stays its own, not the start of a CR LF.
-    if (insertion.unterminated) text += i == 0 && scan.EndsInCr() ? "\r\n" : lineBreak;
+    if (insertion.unterminated) text += i == 0 && scan.endsInCr ? "\r\n" : lineBreak;
     if (insertion.afterText || i > 0) text += blank;
     starts->push_back(text.size());
     text += sections[i];
     if (!insertion.unterminated) text += lineBreak;
   }
-  if (!insertion.afterText && insertion.at < scan.TextEnd()) text += blank;
+  if (!insertion.afterText && insertion.at < scan.textEnd) text += blank;
   return splice;
 }
 
@@ -811,22 +387,16 @@ Livery Placed(const Livery& livery, const std::string& section, uint64_t line) {
 // A section of the livery file in place of the livery `index` of
 // aircraft.cfg, under the number it has there, its last line ending as that
 // one's did.
-Splice ReplacingSplice(const Section& section, const LayoutScan& scan, size_t index) {
+files::Splice ReplacingSplice(const Section& section, const Layout& scan, size_t index) {
   const Livery& old = scan.Liveries()[index];
-  const bool lastBreak = old.end < scan.TextEnd() || scan.EndsInLineBreak();
-  Splice splice;
-  splice.from = old.begin;
-  splice.to = old.end;
-  splice.text = section.Text(scan.Places()[index].number, scan.LineBreak(), lastBreak);
-  splice.marks.push_back(0);
-  return splice;
+  const bool lastBreak = old.end < scan.textEnd || scan.endsInBreak;
+  return {old.begin, old.end, section.Text(scan.places[index].number, scan.lineBreak, lastBreak)};
 }
 
 // What adding the livery file's sections does to aircraft.cfg, or why it
 // cannot be done.
-Status PlanAdding(const ConfigFileSet& files, const LiveryFile& source, const Aircraft& aircraft,
+Status PlanAdding(const ConfigFileSet& files, const LiveryFile& source, const Layout& scan,
                   Plan* plan) {
-  const LayoutScan& scan = aircraft.scan;
   std::set<uint64_t> numbers;
   for (const Livery& livery : scan.Liveries()) {
     if (livery.readable) numbers.insert(livery.number);
@@ -834,24 +404,25 @@ Status PlanAdding(const ConfigFileSet& files, const LiveryFile& source, const Ai
   std::vector<std::string> added;
   std::vector<size_t> addedChanges;
   for (const Section& section : source.sections) {
-    const std::vector<size_t> found = WithTitle(aircraft, TitleKey(section.livery->titleText));
-    if (found.size() > 1) return NotOneWithTitle(files, aircraft, found, section.livery->title);
-    LiveryChange change;
-    change.title = section.livery->title;
-    change.sourceLine = section.livery->line;
+    const std::vector<size_t> found = WithTitle(scan, TitleKey(section.livery->titleText));
+    if (found.size() > 1) return NotOneWithTitle(files, scan, found, section.livery->title);
+    const uint64_t free = FirstFree(numbers);
+    const std::string number = found.empty() ? std::to_string(free) : scan.places[found[0]].number;
+    const LiveryChange change{
+        found.empty() ? LiveryChange::Kind::kAdded : LiveryChange::Kind::kReplaced,
+        0,
+        section.Name(number),
+        section.livery->title,
+        "",
+        section.livery->line};
     if (found.empty()) {
-      const uint64_t free = FirstFree(numbers);
       numbers.insert(free);
-      change.kind = LiveryChange::Kind::kAdded;
-      change.section = section.Name(std::to_string(free));
-      added.push_back(section.Text(std::to_string(free), scan.LineBreak(), false));
+      added.push_back(section.Text(number, scan.lineBreak, false));
       addedChanges.push_back(plan->changes.size());
       plan->Add(change);
       continue;
     }
     plan->splices.push_back(ReplacingSplice(section, scan, found[0]));
-    change.kind = LiveryChange::Kind::kReplaced;
-    change.section = section.Name(scan.Places()[found[0]].number);
     plan->Add(change, {plan->splices.size() - 1, 0});
   }
   // What is added must still be found by the next --add and --remove.
@@ -863,27 +434,43 @@ Status PlanAdding(const ConfigFileSet& files, const LiveryFile& source, const Ai
   if (added.empty()) return Status();
   std::vector<size_t> starts;
   plan->splices.push_back(AddingSplice(added, InsertionOf(scan), scan, &starts));
-  plan->splices.back().marks = starts;
   for (size_t i = 0; i < addedChanges.size(); ++i) {
-    plan->marks[addedChanges[i]] = {plan->splices.size() - 1, i};
+    plan->marks[addedChanges[i]] = {plan->splices.size() - 1, starts[i]};
   }
   return Status();
+}
+
+// The lock and the first read of aircraft.cfg, past what cannot be a
+// livery's section; a file without liveries or a stop line, where an add
+// goes after its last line, is read again for every line.
+Status ReadAircraft(const ConfigFileSet& files, EditTransaction& edit, Layout& scan) {
+  Status read = edit.Read([&](files::File& in) { ReadLayout(in, Lines::kLiveries, &scan); });
+  if (read.Ok() && scan.Liveries().empty() && !scan.stop.seen) {
+    scan = Layout();
+    read = edit.Read([&](files::File& in) { ReadLayout(in, Lines::kEvery, &scan); });
+  }
+  if (!read.Ok()) return read;
+  if (scan.reader.MoreLiveries() == 0) return Status();
+  return Status::InvalidArgument(files.AircraftCfgPath,
+                                 "holds more livery sections than --add and --remove read (" +
+                                     std::to_string(kMostLiveries) + ")");
 }
 
 }  // namespace
 
 EditReport AddLiveries(const ConfigFileSet& files, const std::string& liveryPath,
                        files::FileOps& ops, const EditOptions& options) {
-  Editor editor(files, ops, options);
+  EditTransaction edit(files, ops, options.dryRun, options.lockWaitMs);
   LiveryFile source;
+  Layout scan;
   Plan plan;
   // A livery file that cannot be used changes nothing, and takes no lock.
   Status status = CheckPathRoom(files);
   if (status.Ok()) status = ReadLiveryFile(ops, liveryPath, &source);
-  if (status.Ok()) status = editor.Start();
-  if (status.Ok()) status = PlanAdding(files, source, editor.aircraft(), &plan);
-  if (!status.Ok()) return editor.Fail(status);
-  EditReport report = editor.Finish(std::move(plan));
+  if (status.Ok()) status = ReadAircraft(files, edit, scan);
+  if (status.Ok()) status = PlanAdding(files, source, scan, &plan);
+  if (!status.Ok()) return Refused(edit, status);
+  EditReport report = Finish(edit, std::move(plan), options);
   for (size_t i = 0; i < report.changes.size() && report.outcome.Succeeded(); ++i) {
     const LiveryChange& change = report.changes[i];
     report.placed.push_back(Placed(*source.sections[i].livery, change.section, change.line));
@@ -893,36 +480,31 @@ EditReport AddLiveries(const ConfigFileSet& files, const std::string& liveryPath
 
 EditReport RemoveLivery(const ConfigFileSet& files, const std::string& title, files::FileOps& ops,
                         const EditOptions& options) {
-  Editor editor(files, ops, options);
+  EditTransaction edit(files, ops, options.dryRun, options.lockWaitMs);
+  Layout scan;
   const std::string wanted = TextOf(TrimBlanks(title));
   Status status = CheckPathRoom(files);
   if (status.Ok() && TitleKey(wanted).empty()) {
     status = Status::InvalidArgument(files.AircraftCfgPath, "no title was given to remove");
   }
-  if (status.Ok()) status = editor.Start();
+  if (status.Ok()) status = ReadAircraft(files, edit, scan);
   std::vector<size_t> found;
-  if (status.Ok()) found = WithTitle(editor.aircraft(), TitleKey(wanted));
-  if (status.Ok() && found.size() != 1) {
-    status = NotOneWithTitle(files, editor.aircraft(), found, wanted);
-  }
-  if (!status.Ok()) return editor.Fail(status);
-  const LayoutScan& scan = editor.aircraft().scan;
+  if (status.Ok()) found = WithTitle(scan, TitleKey(wanted));
+  if (status.Ok() && found.size() != 1) status = NotOneWithTitle(files, scan, found, wanted);
+  if (!status.Ok()) return Refused(edit, status);
   const Livery& gone = scan.Liveries()[found[0]];
-  const Place& place = scan.Places()[found[0]];
+  const Place& place = scan.places[found[0]];
   Plan plan;
-  Splice& removal = plan.splices.emplace_back();
-  // Its lines and the blank ones that set it apart from the text before it;
-  // at the text's start, the blank ones after it; as the text's last line,
-  // without its line end, from the line end before it.
-  const bool endsText = gone.end == scan.TextEnd() && !scan.EndsInLineBreak();
-  removal.from = endsText ? place.breakBefore : place.first ? gone.begin : place.before;
-  removal.to = place.first && !endsText ? place.after : gone.end;
-  LiveryChange change;
-  change.kind = LiveryChange::Kind::kRemoved;
-  change.line = gone.line;
-  change.section = gone.section;
-  change.title = gone.title;
-  plan.Add(change);
+  files::Splice& removal = plan.splices.emplace_back();
+  // Its lines and the one blank line that sets it apart from the text
+  // before it; at the text's start, the one after it; as the text's last
+  // line, without its line end, from the line end before that blank line.
+  const bool endsText = gone.end == scan.textEnd && !scan.endsInBreak;
+  removal.from = endsText                            ? place.breakBefore
+                 : !place.first && place.blankBefore ? place.lineBefore
+                                                     : gone.begin;
+  removal.to = place.first && !endsText && place.after > gone.end ? place.blankAfter : gone.end;
+  plan.Add({LiveryChange::Kind::kRemoved, gone.line, gone.section, gone.title, "", 0});
   // Those numbered above it move down, unless another keeps its number.
   const std::vector<Livery>& liveries = scan.Liveries();
   const bool numberStays =
@@ -933,19 +515,11 @@ EditReport RemoveLivery(const ConfigFileSet& files, const std::string& title, fi
     const Livery& livery = liveries[i];
     if (!livery.readable || livery.number <= gone.number) continue;
     const std::string number = std::to_string(livery.number - 1);
-    Splice& splice = plan.splices.emplace_back();
-    splice.from = scan.Places()[i].numberBegin;
-    splice.to = scan.Places()[i].numberEnd;
-    splice.text = number;
-    LiveryChange renumbered;
-    renumbered.kind = LiveryChange::Kind::kRenumbered;
-    renumbered.line = livery.line;
-    renumbered.oldSection = livery.section;
-    renumbered.section = SectionNumbered(livery, number);
-    renumbered.title = livery.title;
-    plan.Add(renumbered);
+    plan.splices.push_back({scan.places[i].numberBegin, scan.places[i].numberEnd, number});
+    plan.Add({LiveryChange::Kind::kRenumbered, livery.line, SectionNumbered(livery, number),
+              livery.title, livery.section, 0});
   }
-  return editor.Finish(std::move(plan));
+  return Finish(edit, std::move(plan), options);
 }
 
 std::vector<Finding> TextureFindings(const EditReport& report, const ConfigFileSet& files,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_ops_filter.h"
 #include "files/testing/fault_file_ops.h"
 #include "files/testing/memory_file_ops.h"
 #include "files/testing/test_folder.h"
@@ -113,6 +114,22 @@ const EditCase kEditCases[] = {
      "",
      "[fltsim.0]\ntitle=Polar\ntexture=polar\n\n[General]\natc_type=X\n",
      {"added 1 [fltsim.0] Polar"}},
+    // Where the head ends as the merge finds it, which keeps what is added.
+    {"add to a file without liveries whose [General] follows a byte order mark, which the merge "
+     "reads as text: after the last line",
+     "\xEF\xBB\xBF[General]\r\natc_type=X\r\n",
+     kPolar,
+     "",
+     "\xEF\xBB\xBF[General]\r\natc_type=X\r\n[fltsim.0]\r\ntitle=Polar\r\ntexture=polar\r\n",
+     {"added 3 [fltsim.0] Polar"}},
+    {"add to a file without liveries whose [General] begins the second piece of a long line: "
+     "ahead of that line",
+     "[VERSION]\r\n\r\n" + std::string(254, 'x') + "[General]\r\natc_type=X\r\n",
+     kPolar,
+     "",
+     "[VERSION]\r\n\r\n[fltsim.0]\r\ntitle=Polar\r\ntexture=polar\r\n\r\n" + std::string(254, 'x') +
+         "[General]\r\natc_type=X\r\n",
+     {"added 3 [fltsim.0] Polar"}},
     {"add where sections stand without blank lines, numbers with a gap",
      "[fltsim.0]\r\ntitle=A\r\n[fltsim.2]\r\ntitle=C\r\n[General]\r\n",
      kPolar,
@@ -167,6 +184,25 @@ const EditCase kEditCases[] = {
      "\xEF\xBB\xBF[VERSION]\nmajor = 1\n\n[GENERAL]\natc_type = \"HALVARD\"\n\n"
      "[FLTSIM.0]\ntitle = \"Factory\" ; the name",
      {"removed 10 [FLTSIM.1] Nordvik"}},
+    {"remove one of several blank lines apart: one blank line goes with it, the others stay",
+     "[fltsim.0]\r\ntitle=A\r\n\r\n\r\n[fltsim.1]\r\ntitle=B\r\n\r\n\r\n\r\n[fltsim.2]\r\ntitle="
+     "C\r\n",
+     "",
+     "B",
+     "[fltsim.0]\r\ntitle=A\r\n\r\n\r\n\r\n\r\n[fltsim.1]\r\ntitle=C\r\n",
+     {"removed 5 [fltsim.1] B", "renumbered 10 [fltsim.1] C"}},
+    {"remove the first, blank lines after it: one goes with it",
+     "[fltsim.0]\ntitle=A\n\n\n[fltsim.1]\ntitle=B\n",
+     "",
+     "A",
+     "\n[fltsim.0]\ntitle=B\n",
+     {"removed 1 [fltsim.0] A", "renumbered 5 [fltsim.0] B"}},
+    {"remove the last, without a line end, blank lines before it: one goes with it",
+     "[fltsim.0]\ntitle=A\n\n\n\n[fltsim.1]\ntitle=B",
+     "",
+     "B",
+     "[fltsim.0]\ntitle=A\n\n",
+     {"removed 6 [fltsim.1] B"}},
     {"remove one whose number another has too: nothing moves",
      "[fltsim.0]\ntitle=A\n[fltsim.1]\ntitle=B\n[fltsim.1]\ntitle=C\n[fltsim.2]\ntitle=D\n",
      "",
@@ -358,6 +394,41 @@ TEST_P(Refusals, ChangeNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Liveries, Refusals, ::testing::ValuesIn(kRefusalCases));
+
+// Another program that changes aircraft.cfg between the two reads: the
+// second finds it, nothing is written, and the run says to try again.
+class EditsAircraftOnOpen : public files::FileOpsFilter {
+ public:
+  EditsAircraftOnOpen(MemoryFileOps& memory, int open)
+      : FileOpsFilter(memory), memory_(memory), open_(open) {}
+  Status Check(const char* call) override {
+    if (std::string(call) == "OpenForReading" && ++opens_ == open_) {
+      memory_.Put(kFiles.AircraftCfgPath, kOlder + "; edited\r\n");
+    }
+    return Status();
+  }
+
+ private:
+  MemoryFileOps& memory_;
+  int open_;
+  int opens_ = 0;
+};
+
+TEST(ChangedBetweenReads, NothingIsWritten) {
+  for (const bool add : {true, false}) {
+    MemoryFileOps memory;
+    memory.Put(kFiles.AircraftCfgPath, kOlder);
+    memory.Put(kLiveryPath, kPolar);
+    EditsAircraftOnOpen ops(memory, add ? 3 : 2);  // the livery file is opened first
+    const EditReport report = add ? AddLiveries(kFiles, kLiveryPath, ops, EditOptions())
+                                  : RemoveLivery(kFiles, "Nordvik", ops, EditOptions());
+    EXPECT_EQ(report.outcome.Describe(),
+              "plane/aircraft.cfg: was changed by another program while it was read; try again");
+    EXPECT_FALSE(report.written);
+    EXPECT_EQ(memory.Get(kFiles.AircraftCfgPath), kOlder + "; edited\r\n");
+    EXPECT_FALSE(memory.Exists(kFiles.AircraftCfgPath + ".tmp"));
+  }
+}
 
 // A read-only aircraft.cfg is left alone, as the merge leaves it; a dry run
 // says it would fail.

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "livery/cfg_text.h"
-#include "merge/merge_engine.h"
+#include "merge/text_stream.h"
 
 namespace merge {
 namespace {
@@ -15,30 +16,31 @@ namespace {
 // A section name is read within this many bytes of its '['.
 constexpr size_t kMostNameBytes = 4096;
 
-// Goes through a text line by line (lines counted from 1), passing lines
-// over or copying them, in constant memory whatever their length.
-class LineCopier {
+// Copies stretches of a file's bytes, in order, as the merge's text mode
+// reads them (CRs dropped; the writer makes each LF a CR LF), passing over
+// what lies between; in constant memory whatever their length.
+class TextCopier {
  public:
-  LineCopier(TextReader& in, TextWriter& out) : in_(in), out_(out) {}
+  TextCopier(files::File& in, TextWriter& out) : in_(in), out_(out), block_(kDefaultBlockSize) {}
 
-  // Passes over, or copies, the lines up to line `number`.
-  void SkipTo(uint64_t number) { Go(number, false); }
-  void CopyTo(uint64_t number) { Go(number, true); }
-  // Whether the text ended inside a line.
-  bool EndedInLine() const { return !atLineStart_; }
+  void SkipTo(uint64_t offset) { Go(offset, false); }
+  void CopyTo(uint64_t offset) { Go(offset, true); }
+  // Whether the text copied last ended inside a line.
+  bool EndedInLine() const { return last_ != '\n'; }
+  const Status& Error() const { return error_; }
 
-  // Copies a livery's section name line with its number as `number`; the
-  // name's blanks and case, and the rest of the line, as they were.
+  // Copies a livery's section name line with its number as `number`: the
+  // name's blanks and case as they were, up to its ']'.
   void CopyRenumbered(const std::string& number) {
-    while (in_.Fill(1) && in_.Available() > 0 && IsBlank(in_.Data()[0])) {
-      out_.Write(in_.Data(), 1);
-      in_.Consume(1);
+    char byte = 0;
+    while (Peek(&byte) && (IsBlank(byte) || byte == '\r')) {
+      ++at_;
+      if (byte != '\r') Write(&byte, 1);
     }
     std::string name;
-    while (name.size() < kMostNameBytes && in_.Fill(1) && in_.Available() > 0) {
-      const char byte = in_.Data()[0];
-      if (byte == '\n') break;
-      in_.Consume(1);
+    while (name.size() < kMostNameBytes && Peek(&byte) && byte != '\n') {
+      ++at_;
+      if (byte == '\r') continue;
       name += byte;
       if (byte == ']') break;
     }
@@ -48,91 +50,83 @@ class LineCopier {
     if (start != std::string::npos && name.size() > start + kLiveryPrefix.size()) {
       name = name.substr(0, start + kLiveryPrefix.size()) + number + "]";
     }
-    out_.Write(name.data(), name.size());
-    atLineStart_ = false;
-    CopyTo(line_ + 1);
+    Write(name.data(), name.size());
   }
 
  private:
-  void Go(uint64_t number, bool copy) {
-    while (line_ < number && in_.Fill(1) && in_.Available() > 0) {
-      const char* data = in_.Data();
-      const size_t available = in_.Available();
-      size_t taken = 0;
-      while (taken < available && line_ < number) {
-        const void* lf = std::memchr(data + taken, '\n', available - taken);
-        taken = lf == nullptr ? available
-                              : static_cast<size_t>(static_cast<const char*>(lf) - data) + 1;
-        if (lf != nullptr) ++line_;
-      }
-      if (copy) out_.Write(data, taken);
-      atLineStart_ = data[taken - 1] == '\n';
-      in_.Consume(taken);
+  bool Peek(char* byte) {
+    if (at_ == size_ && error_.Ok()) {  // after a failed read, the text ends
+      base_ += size_;
+      at_ = size_ = 0;
+      error_ = in_.Read(block_.data(), block_.size(), &size_);
+      if (!error_.Ok()) size_ = 0;
+    }
+    if (at_ == size_) return false;
+    *byte = block_[at_];
+    return true;
+  }
+
+  void Go(uint64_t offset, bool copy) {
+    char byte = 0;
+    while (base_ + at_ < offset && Peek(&byte)) {
+      const auto take = static_cast<size_t>(std::min<uint64_t>(size_ - at_, offset - base_ - at_));
+      if (copy) WriteText(block_.data() + at_, take);
+      at_ += take;
     }
   }
 
-  TextReader& in_;
+  void WriteText(const char* text, size_t size) {
+    while (size > 0) {
+      const char* cr = static_cast<const char*>(std::memchr(text, '\r', size));
+      const size_t run = cr != nullptr ? static_cast<size_t>(cr - text) : size;
+      Write(text, run);
+      if (cr == nullptr) return;
+      text += run + 1;
+      size -= run + 1;
+    }
+  }
+
+  void Write(const char* text, size_t size) {
+    if (size == 0) return;
+    out_.Write(text, size);
+    last_ = text[size - 1];
+  }
+
+  files::File& in_;
   TextWriter& out_;
-  uint64_t line_ = 1;  // the line the copier stands in
-  bool atLineStart_ = true;
+  std::vector<char> block_;
+  uint64_t base_ = 0;  // the offset of the block
+  size_t at_ = 0;
+  size_t size_ = 0;
+  char last_ = '\n';
+  Status error_;
 };
+
+// Reads the liveries of `path`; a missing file holds none (the merge says
+// what that means).
+Status ReadIfThere(const std::string& path, files::FileOps& ops, LiveryReader& reader,
+                   HeadEnd* head) {
+  const Status status = ReadLiveries(path, ops, reader, head);
+  return status.NotFound() ? Status() : status;
+}
 
 }  // namespace
 
-void LiveryMerge::Head(const char* data, size_t size) {
-  aircraft_.Write(data, size);
-  headEnd_.append(data + size - std::min<size_t>(size, 3), std::min<size_t>(size, 3));
-  headEnd_.erase(0, headEnd_.size() - std::min<size_t>(headEnd_.size(), 3));
-}
-
-void LiveryMerge::Core(const char* data, size_t size) {
-  if (!coreRead_) core_.Write(data, size);
-}
-
-// The stop line may begin inside a line of the file (254 bytes on): the
-// head keeps the start of that line, and the rest begins the tail.
-void LiveryMerge::Tail(TextReader& in) {
-  aircraft_.StartPart();
-  tailLine_ = aircraft_.LineNumber();
-  tailBegin_ = aircraft_.Offset();
-  headMore_ = aircraft_.Reader().MoreLiveries();
-  while (in.Fill(1) && in.Available() > 0) {
-    aircraft_.Write(in.Data(), in.Available());
-    in.Consume(in.Available());
-  }
-}
-
 bool LiveryMerge::InTail(const Livery& livery) const {
-  return tailLine_ != 0 && livery.begin >= tailBegin_;
+  return head_.stopped && &livery >= aircraft_.Liveries().data() + head_.liveries;
 }
 
-Status LiveryMerge::EndHead(TextWriter& out) {
-  aircraft_.Close();
-  if (tailLine_ == 0) headMore_ = aircraft_.Reader().MoreLiveries();
-  const LiveryReader& reader = aircraft_.Reader();
-  if (!keep_ || tailLine_ == 0) return Status();
-  if (reader.MoreLiveries() > headMore_) {
+Status LiveryMerge::AddToHead(TextWriter& out) {
+  Status status = ReadIfThere(files_.AircraftCfgPath, ops_, aircraft_, &head_);
+  if (status.Ok()) status = ReadIfThere(files_.CoreCfgPath, ops_, core_, nullptr);
+  if (!status.Ok() || !keep_ || !head_.stopped) return status;
+  if (aircraft_.MoreLiveries() > head_.more) {
     return Status::InvalidArgument(
         files_.AircraftCfgPath, "holds more livery sections than --keep-liveries carries over (" +
                                     std::to_string(kMostLiveries) + ")");
   }
-  const bool anyInTail = std::any_of(reader.Liveries().begin(), reader.Liveries().end(),
-                                     [&](const Livery& livery) { return InTail(livery); });
-  if (!anyInTail) return Status();
-  const Status core = ReadCore();
-  if (!core.Ok()) return core;
   const std::vector<const Livery*> lost = Lost();
   return lost.empty() ? Status() : CarryOver(lost, out);
-}
-
-// core.cfg before the merge copies it, for the titles it holds. Without a
-// core.cfg the merge stops soon after, and then nothing is carried over.
-Status LiveryMerge::ReadCore() {
-  coreRead_ = true;
-  files::FileInfo info;
-  const Status status = ops_.Inspect(files_.CoreCfgPath, &info);
-  if (status.Ok() && info.kind == files::FileInfo::Kind::kMissing) return Status();
-  return ScanFile(files_.CoreCfgPath, ops_, core_);
 }
 
 // The liveries after the head whose title no livery of the result has
@@ -156,10 +150,9 @@ std::vector<const Livery*> LiveryMerge::Lost() const {
 
 // The head ends with a line end and a blank line before what is added.
 void LiveryMerge::Separate(TextWriter& out) const {
-  if (headEnd_.empty()) return;
-  if (headEnd_.back() != '\n') out.Write("\n", 1);
-  const bool endsBlank = headEnd_ == "\r\n" || headEnd_ == "\n\r\n";
-  if (!endsBlank) out.Write("\n", 1);
+  if (head_.empty) return;
+  if (head_.inLine) out.Write("\n", 1);
+  if (!head_.blankLine) out.Write("\n", 1);
 }
 
 // A second read of aircraft.cfg copies the lost liveries' lines, each
@@ -173,22 +166,21 @@ Status LiveryMerge::CarryOver(const std::vector<const Livery*>& lost, TextWriter
   std::unique_ptr<files::File> file;
   const Status opened = ops_.OpenForReading(path, &file);
   if (!opened.Ok()) return Status::IOError(path, "could not be opened", opened);
-  TextReader in(*file);
-  LineCopier lines(in, out);
+  TextCopier copier(*file, out);
   Separate(out);
   for (const Livery* livery : lost) {
-    lines.SkipTo(livery->line);
+    copier.SkipTo(livery->begin);
     const std::string number = std::to_string(next++);
-    lines.CopyRenumbered(number);
-    lines.CopyTo(livery->lastLine + 1);
-    out.Write(lines.EndedInLine() ? "\n\n" : "\n", lines.EndedInLine() ? 2 : 1);
+    copier.CopyRenumbered(number);
+    copier.CopyTo(livery->end);
+    out.Write(copier.EndedInLine() ? "\n\n" : "\n", copier.EndedInLine() ? 2 : 1);
     Livery& carried = carried_.emplace_back(*livery);
     carried.renumberedFrom = livery->section;
     carried.section = SectionNumbered(*livery, number);
     carried.number = next - 1;
     carried.readable = true;
   }
-  if (in.Failed()) return Status::IOError(path, "could not be read", in.Error());
+  if (!copier.Error().Ok()) return Status::IOError(path, "could not be read", copier.Error());
   const Status closed = file->Close();
   return closed.Ok() ? Status() : Status::IOError(path, "could not be closed", closed);
 }
@@ -196,13 +188,12 @@ Status LiveryMerge::CarryOver(const std::vector<const Livery*>& lost, TextWriter
 void LiveryMerge::Finish() {
   if (finished_) return;
   finished_ = true;
-  core_.Close();
   if (!keep_) lost_ = Lost();
   for (const Livery& livery : aircraft_.Liveries()) {
     if (!InTail(livery)) result_.push_back(&livery);
   }
   for (const Livery& livery : carried_) result_.push_back(&livery);
-  for (Livery& livery : core_.Reader().Liveries()) {
+  for (Livery& livery : core_.Liveries()) {
     livery.source = Source::kCore;
     result_.push_back(&livery);
   }
@@ -216,9 +207,8 @@ const LiveryRefs& LiveryMerge::Result() {
 std::vector<Finding> LiveryMerge::ResultFindings(files::FileOps& ops) {
   Finish();
   std::vector<Finding> unchecked =
-      NotChecked(Source::kAircraft, aircraft_.Reader().FirstMoreLine(), headMore_);
-  for (Finding& core :
-       NotChecked(Source::kCore, core_.Reader().FirstMoreLine(), core_.Reader().MoreLiveries())) {
+      NotChecked(Source::kAircraft, aircraft_.FirstMoreLine(), head_.more);
+  for (Finding& core : NotChecked(Source::kCore, core_.FirstMoreLine(), core_.MoreLiveries())) {
     unchecked.push_back(std::move(core));
   }
   return FindLiveryFaults(result_, files_, ops, std::move(unchecked));
@@ -234,9 +224,9 @@ std::vector<Finding> LiveryMerge::Dropped() {
                            " is dropped by the merge: it stands after [General], which core.cfg " +
                            "replaces (--keep-liveries carries it over)"});
   }
-  const uint64_t tailMore = aircraft_.Reader().MoreLiveries() - headMore_;
+  const uint64_t tailMore = aircraft_.MoreLiveries() - head_.more;
   if (tailMore > 0) {
-    const uint64_t line = headMore_ > 0 ? tailLine_ : aircraft_.Reader().FirstMoreLine();
+    const uint64_t line = head_.more > 0 ? head_.line : aircraft_.FirstMoreLine();
     dropped.push_back({Source::kAircraft, line,
                        std::to_string(tailMore) + " more livery sections after [General], from " +
                            "this line on, were not compared with the result: only the first " +

@@ -1,11 +1,12 @@
 // The liveries through a merge. The merge keeps the head of aircraft.cfg and
 // replaces everything from [General] on with core.cfg, so liveries that stand
 // after [General] (files of the newer generation, AI aircraft that append
-// theirs) are lost. LiveryMerge, a merge's listener, reads the whole of
-// aircraft.cfg and core.cfg's text as the merge goes, and tells which
-// liveries of the old file the result lacks and what is wrong with the
-// result's; with --keep-liveries it carries the ones it would lose into the
-// head instead, renumbered to follow the head's own.
+// theirs) are lost. LiveryMerge reads the whole of aircraft.cfg and core.cfg
+// in a pass of its own, under the merge's lock once the head is written
+// (the merge's addToHead), and tells which liveries of the old file the
+// result lacks and what is wrong with the result's; with --keep-liveries it
+// carries the ones it would lose into the head instead, renumbered to
+// follow the head's own.
 #pragma once
 
 #include <cstdint>
@@ -16,19 +17,18 @@
 #include "livery/livery_check.h"
 #include "livery/livery_reader.h"
 #include "merge/config_files.h"
-#include "merge/merge.h"
+#include "merge/text_stream.h"
 
 namespace merge {
 
-class LiveryMerge : public MergeListener {
+class LiveryMerge {
  public:
   LiveryMerge(const ConfigFileSet& files, files::FileOps& ops, bool keepLiveries)
       : files_(files), ops_(ops), keep_(keepLiveries) {}
 
-  void Head(const char* data, size_t size) override;
-  void Core(const char* data, size_t size) override;
-  void Tail(TextReader& in) override;
-  Status EndHead(TextWriter& out) override;
+  // Reads the liveries of both files and, with --keep-liveries, writes to
+  // `out` those that the merge would lose: for MergeOptions::addToHead.
+  Status AddToHead(TextWriter& out);
 
   // Once the merge is done: the result's liveries in its order (the head's,
   // those carried over, core.cfg's), and what is wrong with them, their
@@ -45,7 +45,6 @@ class LiveryMerge : public MergeListener {
  private:
   bool InTail(const Livery& livery) const;
   std::vector<const Livery*> Lost() const;
-  Status ReadCore();
   Status CarryOver(const std::vector<const Livery*>& lost, TextWriter& out);
   void Separate(TextWriter& out) const;
   void Finish();
@@ -53,13 +52,9 @@ class LiveryMerge : public MergeListener {
   const ConfigFileSet& files_;
   files::FileOps& ops_;
   bool keep_;
-  LiveryScan aircraft_;              // the head as written, then the rest as read
-  LiveryScan core_;                  // core.cfg's text
-  bool coreRead_ = false;            // read before the merge copies it
-  uint64_t tailLine_ = 0;            // the first line after the head; 0: the head is the file
-  uint64_t tailBegin_ = 0;           // and its offset in what aircraft_ read
-  uint64_t headMore_ = 0;            // livery sections of the head not kept in detail
-  std::string headEnd_;              // the head's last three bytes
+  LiveryReader aircraft_;
+  LiveryReader core_;
+  HeadEnd head_;                     // where the merge ends aircraft.cfg's head
   std::vector<Livery> carried_;      // renumbered
   std::vector<const Livery*> lost_;  // without --keep-liveries
   LiveryRefs result_;

@@ -51,7 +51,7 @@ MergeRun Merge(files::FileOps& ops, files::MemoryFileOps& memory, bool keep,
                size_t blockSize = 4096) {
   LiveryMerge liveries(kFiles, ops, keep);
   MergeOptions options;
-  options.listener = &liveries;
+  options.addToHead = [&](TextWriter& out) { return liveries.AddToHead(out); };
   options.blockSize = blockSize;
   MergeRun run;
   run.report = RunMerge(kFiles, ops, options);

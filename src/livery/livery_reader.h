@@ -6,7 +6,8 @@
 //
 // A file may be of any size and hold anything, so what is kept is bounded:
 // the first kMostLiveries sections in detail (a few hundred bytes each),
-// the rest only counted.
+// the rest only counted. The lines come from the line source (line_source.h),
+// with their offsets in the file's own bytes.
 #pragma once
 
 #include <cstddef>
@@ -16,12 +17,10 @@
 #include <vector>
 
 #include "files/file_ops.h"
+#include "merge/line_source.h"
 
 namespace merge {
 
-// A line is looked at up to this many bytes after its leading blanks: enough
-// for any name, title or folder, and a line may be of any length.
-constexpr size_t kLineKept = 1024;
 // What a livery's section name begins with, in any case: "[fltsim.N]".
 constexpr std::string_view kLiveryPrefix = "fltsim.";
 // How many livery sections of one file are kept in detail.
@@ -39,7 +38,7 @@ enum class Source { kAircraft, kCore };
 struct Livery {
   uint64_t line = 0;      // the line of its section name
   uint64_t lastLine = 0;  // its last line that is not blank, before the next section
-  uint64_t begin = 0;     // the offset of its first line in the text read
+  uint64_t begin = 0;     // the offset of its first line in the file
   uint64_t end = 0;       // the offset just past its last line's line end
   std::string section;    // the name as written, e.g. "FLTSIM.1"
   bool readable = false;  // the simulator reads its number: decimal digits up to 2^31 - 1
@@ -102,56 +101,26 @@ class LiveryReader {
   uint64_t lastEnd_ = 0;   // and the offset past it
 };
 
-// Receives a text (aircraft.cfg as the merge writes it, CR LF line ends, or
-// as it is read) and reads its liveries. Only lines that begin with '[' after
-// blanks and the lines of a livery's section are looked at: a '[' line that
-// cannot be a livery's is passed over where it stands, so a long text costs
-// little more than counting its lines. A UTF-8 byte order mark at the start
-// is passed over.
-class LiveryScan : public files::File {
- public:
-  Status Read(char* buffer, size_t size, size_t* count) override;
-  Status Write(const char* data, size_t size) override;
-  Status Sync() override { return Status(); }
-  // The end of the text, which may end inside a line.
-  Status Close() override;
-
-  const LiveryReader& Reader() const { return reader_; }
-  LiveryReader& Reader() { return reader_; }
-  const std::vector<Livery>& Liveries() const { return reader_.Liveries(); }
-  // What follows is a part of its own: the line and the section under way
-  // end here, and what follows begins a line, though one of the same number
-  // when this one was not done. So the merge's head ends, which may end
-  // inside a line (at a stop 254 bytes on).
-  void StartPart();
-  // The number of the line under way, and whether none of it has come yet.
-  uint64_t LineNumber() const { return number_; }
-  bool AtLineStart() const { return offset_ == lineStart_; }
-  // The bytes written so far.
-  uint64_t Offset() const { return offset_; }
-
- private:
-  const char* SkipByteOrderMark(const char* from, const char* end);
-  const char* Collect(const char* from, const char* end);
-  const char* SkipToSection(const char* from, const char* end);
-  bool OnlyBlanksBefore(const char* from, const char* at) const;
-  void StartLineBefore(const char* from, const char* to);
-  void EndLine(std::string_view text, const char* lf);
-  uint64_t OffsetOf(const char* at) const { return offset_ + static_cast<uint64_t>(at - data_); }
-
-  LiveryReader reader_;
-  const char* data_ = nullptr;  // the block being written
-  uint64_t offset_ = 0;         // of the block being written
-  size_t markSeen_ = 0;         // bytes of a byte order mark at the start
-  uint64_t number_ = 1;         // of the line under way
-  uint64_t lineStart_ = 0;      // the offset where it began
-  bool collecting_ = false;     // the line under way goes to the reader
-  bool blanksOnly_ = true;      // the line under way holds only blanks so far
-  std::string line_;            // its first bytes, while collecting
+// Where the merge ends the head of a file, for what a merge keeps of its
+// liveries: the first Liveries() of the reader stand in the head.
+struct HeadEnd {
+  bool stopped = false;    // a line ended the head
+  uint64_t line = 0;       // that line
+  size_t liveries = 0;     // the liveries kept in detail ahead of it
+  uint64_t more = 0;       // and those only counted
+  bool empty = true;       // nothing stands ahead of it
+  bool inLine = false;     // it ends inside a line (254 bytes on, or more)
+  bool blankLine = false;  // its last line is empty
 };
 
-// Reads the whole of `path` (text mode, as the merge reads it) into `scan`
-// and ends the scan there: success, or the failed step on `path`.
-Status ScanFile(const std::string& path, files::FileOps& ops, LiveryScan& scan);
+// Reads the liveries of `source` to its end into `reader`. Only the lines
+// that may begin a livery's section and the lines of a livery's section are
+// looked at. With `head`, the head ends where the merge ends it: the section
+// under way ends there, and `head` says where.
+void ReadLiveries(LineSource& source, LiveryReader& reader, HeadEnd* head = nullptr);
+
+// The same on the whole of `path`: success, or the failed step on `path`.
+Status ReadLiveries(const std::string& path, files::FileOps& ops, LiveryReader& reader,
+                    HeadEnd* head = nullptr);
 
 }  // namespace merge

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fingerprint.h"
 #include "files/file_ops.h"
 #include "files/testing/test_folder.h"
 #include "livery/cfg_text.h"
@@ -207,7 +208,7 @@ TEST(CfgText, ValuesCodePagesAndCase) {
                "\xC3\x9F"),
       "NORDIC \xC3\x9C\xC5\xB8 \xC5\x81 \xCE\xA3 \xD0\x96 \xD0\x81 \xD4\xB1 \xEF\xBC\xA1 \xC3\x9F");
   EXPECT_EQ(FoldCase("\xFF"), "\xFF");  // not text: as it is
-  EXPECT_NE(Fingerprint("a"), Fingerprint("A"));
+  EXPECT_NE(base::Fingerprint::Of("a"), base::Fingerprint::Of("A"));
 }
 
 }  // namespace

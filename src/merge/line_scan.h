@@ -52,127 +52,36 @@ inline GroupMask LfMask(const char* p) {
 #endif
 }
 
-// The number of LFs in `count` bytes at p. With SSE2, a group at a time:
-// each compare adds one to a byte's counter where it is an LF (four per
-// group), and the counters are summed before any could pass 255.
-inline size_t CountLineEnds(const char* p, size_t count) {
-  size_t total = 0;
-  size_t i = 0;
-#if defined(__SSE2__)
-  constexpr size_t kGroupsPerSum = 255 / (kScanGroup / 16);
-  const __m128i lf = _mm_set1_epi8('\n');
-  const size_t whole = count - count % kScanGroup;
-  while (i < whole) {
-    __m128i counters = _mm_setzero_si128();
-    const size_t stop = std::min(whole, i + kGroupsPerSum * kScanGroup);
-    for (; i < stop; i += kScanGroup) {
-      for (size_t part = 0; part < kScanGroup; part += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + part));
-        counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(bytes, lf));
-      }
-    }
-    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
-    total += static_cast<size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
-  }
-#endif
-  for (; i < count; ++i) total += p[i] == '\n' ? 1 : 0;
-  return total;
-}
-
 inline size_t LowestBit(GroupMask mask) { return static_cast<size_t>(__builtin_ctzll(mask)); }
+inline size_t HighestBit(GroupMask mask) { return 63 - static_cast<size_t>(__builtin_clzll(mask)); }
+inline size_t BitCount(GroupMask mask) { return static_cast<size_t>(__builtin_popcountll(mask)); }
 
 #if defined(__SSE2__)
-// Bit i set where p[i] is a '[' that follows a line end or a blank and comes
-// before 'f', 'F' or a blank, for the 64 bytes at p (p[-1] and p[64] are
-// read too).
-inline GroupMask SectionCandidateMask(const char* p) {
+// Bit i set where a line that began at p[i] would need a look from a reader
+// of liveries that must also find the stop line: p[i] is a blank, a tab or
+// a CR, or a '[' or '{' before 'f', 'g' (in either case), a blank, a tab or
+// a CR. For the 64 bytes at p; p[64] is read too.
+inline GroupMask LookMask(const char* p) {
   const auto set = [](char byte) { return _mm_set1_epi8(byte); };
   const auto either = [](__m128i a, __m128i b) { return _mm_or_si128(a, b); };
-  const auto blank = [&](__m128i bytes) {
-    return either(_mm_cmpeq_epi8(bytes, set(' ')), _mm_cmpeq_epi8(bytes, set('\t')));
+  const auto is = [](__m128i bytes, char byte) {
+    return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte));
   };
   GroupMask mask = 0;
   for (size_t part = 0; part < kScanGroup; part += 16) {
-    const auto load = [&](ptrdiff_t at) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + part + at));
-    };
-    const __m128i before = load(-1);
-    const __m128i after = load(1);
-    const __m128i lineStart = either(_mm_cmpeq_epi8(before, set('\n')), blank(before));
-    const __m128i nameStart =
-        either(_mm_cmpeq_epi8(either(after, set(0x20)), set('f')), blank(after));
-    const __m128i open =
-        _mm_and_si128(_mm_cmpeq_epi8(load(0), set('[')), _mm_and_si128(lineStart, nameStart));
-    mask |= static_cast<GroupMask>(static_cast<uint32_t>(_mm_movemask_epi8(open))) << part;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + part));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + part + 1));
+    const __m128i blank = either(either(is(bytes, ' '), is(bytes, '\t')), is(bytes, '\r'));
+    const __m128i nextBlank = either(either(is(next, ' '), is(next, '\t')), is(next, '\r'));
+    const __m128i nextFolded = either(next, set(0x20));
+    const __m128i name = either(nextBlank, either(is(nextFolded, 'f'), is(nextFolded, 'g')));
+    const __m128i open = is(either(bytes, set(0x20)), '{');
+    const __m128i look = either(blank, _mm_and_si128(open, name));
+    mask |= static_cast<GroupMask>(static_cast<uint32_t>(_mm_movemask_epi8(look))) << part;
   }
   return mask;
 }
 #endif
-
-// Whether the '[' at p may begin a livery's section name: it follows a line
-// end or a blank and comes before 'f', 'F' or a blank (or the end). p[-1] is
-// read.
-inline bool IsSectionCandidate(const char* p, const char* end) {
-  const auto blank = [](char byte) { return byte == ' ' || byte == '\t'; };
-  return (p[-1] == '\n' || blank(p[-1])) && (p + 1 == end || (p[1] | 0x20) == 'f' || blank(p[1]));
-}
-
-#if defined(__SSE2__)
-// Where '[' stand close together (a run of lines of "[" only), a group at a
-// time: the groups that hold a '[' are looked at through
-// SectionCandidateMask and their LFs counted. Stops at the first candidate
-// (`*found` set), at the first group without '[', or near the end; returns
-// where it stopped.
-inline const char* ScanDenseOpens(const char* p, const char* end, uint64_t* lineEnds, bool* found) {
-  for (; p + kScanGroup + 1 <= end; p += kScanGroup) {
-    __m128i opens = _mm_setzero_si128();
-    for (size_t part = 0; part < kScanGroup; part += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + part));
-      opens = _mm_or_si128(opens, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('[')));
-    }
-    if (_mm_movemask_epi8(opens) == 0) break;
-    const GroupMask candidates = SectionCandidateMask(p);
-    const GroupMask lfs = LfMask(p);
-    if (candidates != 0) {
-      const size_t at = LowestBit(candidates);
-      *lineEnds += static_cast<uint64_t>(__builtin_popcountll(lfs & ((GroupMask{1} << at) - 1)));
-      *found = true;
-      return p + at;
-    }
-    *lineEnds += static_cast<uint64_t>(__builtin_popcountll(lfs));
-  }
-  return p;
-}
-#endif
-
-// The first '[' in [from, end) that may begin a livery's section name, or
-// end; `*lineEnds` gets the LFs before it added. The '[' are found with
-// memchr, which costs next to nothing where they are few; where they stand
-// close together (with SSE2) a group of 64 bytes at a time. `start` is the
-// first byte that may be read: a '[' there has no byte before it to judge it
-// by, and is returned for the caller to judge.
-inline const char* ScanToSectionCandidate(const char* start, const char* from, const char* end,
-                                          uint64_t* lineEnds) {
-  [[maybe_unused]] constexpr size_t kDenseAfter = 8;  // '[' passed over close together
-  const char* p = from;
-  size_t close = 0;
-  for (;;) {
-#if defined(__SSE2__)
-    if (close >= kDenseAfter) {
-      bool found = false;
-      p = ScanDenseOpens(p, end, lineEnds, &found);
-      if (found) return p;
-      close = 0;
-    }
-#endif
-    const void* open = std::memchr(p, '[', static_cast<size_t>(end - p));
-    const char* stop = open != nullptr ? static_cast<const char*>(open) : end;
-    *lineEnds += CountLineEnds(p, static_cast<size_t>(stop - p));
-    if (stop == end || stop == start || IsSectionCandidate(stop, end)) return stop;
-    close = stop - p < static_cast<ptrdiff_t>(kScanGroup) ? close + 1 : 0;
-    p = stop + 1;
-  }
-}
 
 // The loop of every copy that writes each LF as CR LF: whole groups of `in`
 // to `out`, while a group-sized load anywhere in the group stays in range

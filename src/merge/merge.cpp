@@ -52,31 +52,6 @@ Status OutOfMemory() {
   }
 }
 
-// Writes to the temp (none in a dry run) and shows a listener what is
-// written: the head, then core.cfg's text, but not what it adds itself.
-class ListenerTee : public files::File {
- public:
-  enum class Part { kHead, kAdded, kCore };
-
-  ListenerTee(files::File* out, MergeListener* listener) : out_(out), listener_(listener) {}
-
-  Status Read(char*, size_t, size_t*) override { return Status::IOError("not readable"); }
-  Status Write(const char* data, size_t size) override {
-    if (part_ == Part::kHead) listener_->Head(data, size);
-    if (part_ == Part::kCore) listener_->Core(data, size);
-    return out_ != nullptr ? out_->Write(data, size) : Status();
-  }
-  Status Sync() override { return Status(); }
-  Status Close() override { return Status(); }
-  // What is written from now on.
-  void Begin(Part part) { part_ = part; }
-
- private:
-  files::File* out_;
-  MergeListener* listener_;
-  Part part_ = Part::kHead;
-};
-
 // Once the lock is held (or the file system has none), before anything
 // else, what a killed run of any mode may have left goes: the temp of a
 // restore (beside `target`, the file aircraft.cfg names) and of a backup;
@@ -250,11 +225,9 @@ class Merger {
     report_.outcome.status = CheckPathRoom(files_);
     if (!report_.outcome.Succeeded()) return report_;
     if (!options_.dryRun && !(Lock() && CreateTemp())) return report_;
-    files::File* temp = temp_ ? &temp_->Out() : nullptr;
-    ListenerTee tee(temp, options_.listener);
-    TextWriter out(options_.listener != nullptr ? &tee : temp, options_.blockSize);
+    TextWriter out(temp_ ? &temp_->Out() : nullptr, options_.blockSize);
     const bool copyFlag = CopyAircraftHead(out);
-    if (!failed_ && options_.listener != nullptr) AddToHead(out, tee);
+    if (!failed_ && options_.addToHead) AddToHead(out);
     if (!failed_) CopyCore(out, copyFlag);
     if (!failed_ && !out.Flush() && !options_.dryRun) {
       Fail(Status::IOError(temp_->TempPath(), "could not be written", out.Error()));
@@ -301,20 +274,18 @@ class Merger {
     report_.headStopped = head.stopped;
     report_.stopLine = head.stopLine;
     report_.headBytes = out.BytesWritten();
-    if (head.stopped && options_.listener != nullptr && out.Flush()) options_.listener->Tail(in);
     CheckStreams(in, out, *aircraft, files_.AircraftCfgPath);
     return true;
   }
 
-  // What the listener adds follows the head; what it sees next is core.cfg.
-  // A failed write is found when core.cfg is copied.
-  void AddToHead(TextWriter& out, ListenerTee& tee) {
+  // What addToHead adds follows the head. A failed write is found when
+  // core.cfg is copied.
+  void AddToHead(TextWriter& out) {
     if (!out.Flush()) return;
-    tee.Begin(ListenerTee::Part::kAdded);
-    const Status added = options_.listener->EndHead(out);
+    const Status added = options_.addToHead(out);
     if (!added.Ok()) return Fail(added);
     report_.addedBytes = out.BytesWritten() - report_.headBytes;
-    if (out.Flush()) tee.Begin(ListenerTee::Part::kCore);
+    out.Flush();
   }
 
   // Step 3: all of core.cfg. Without it, a merge that holds the head of

@@ -70,23 +70,6 @@ MergeOutcome MergeConfiguration(const ConfigFileSet& files, FileOps& ops);
 // The same on the platform's real file operations.
 MergeOutcome MergeConfiguration(const ConfigFileSet& files);
 
-// What the livery features see of a merge, and add to it (LiveryMerge in
-// livery_merge.h). Without one the merge reads and writes what it always has.
-class MergeListener {
- public:
-  virtual ~MergeListener() = default;
-  // The head of aircraft.cfg as the merge writes it (CR LF line ends), in
-  // blocks, then core.cfg's text the same way (after EndHead()).
-  virtual void Head(const char* data, size_t size) = 0;
-  virtual void Core(const char* data, size_t size) = 0;
-  // The rest of aircraft.cfg after the head, when a stop line ended it: `in`
-  // stands at that line. A failed read is left in `in` for the merge to see.
-  virtual void Tail(TextReader& in) = 0;
-  // Between the head and core.cfg: what it writes to `out` joins the head.
-  // A failure stops the merge with that status.
-  virtual Status EndHead(TextWriter& out) = 0;
-};
-
 struct MergeOptions {
   // Read both inputs and report, and ask the system whether the files could
   // be written, but create, change and delete nothing (and take no lock).
@@ -98,9 +81,10 @@ struct MergeOptions {
   size_t blockSize = kDefaultBlockSize;
   // How long a run waits for another run on the same aircraft.cfg to end.
   int lockWaitMs = files::kLockWaitMs;
-  // When set, sees what the merge reads and may add to the head; with dryRun
-  // too.
-  MergeListener* listener = nullptr;
+  // When set, called once the head is written (with dryRun too, under the
+  // lock): what it writes to `out` joins the head, ahead of core.cfg. A
+  // failure stops the merge with that status.
+  std::function<Status(TextWriter& out)> addToHead;
   // When set, run once aircraft.cfg (and with backup its backup) is in place.
   WhileLocked afterWrite;
 };
@@ -109,7 +93,7 @@ struct MergeOptions {
 struct MergeReport {
   MergeOutcome outcome;
   uint64_t headBytes = 0;    // bytes the head of aircraft.cfg gives the result
-  uint64_t addedBytes = 0;   // bytes the listener adds to the head
+  uint64_t addedBytes = 0;   // bytes addToHead adds to the head
   bool headStopped = false;  // a stop line ended the head
   uint64_t stopLine = 0;     // 1-based line of aircraft.cfg where the head stopped
   uint64_t coreBytes = 0;    // bytes core.cfg gives the result

@@ -21,8 +21,7 @@ class PlainLines {
     lineStart_ = next;
     made_ = made;
     ++lines_;
-    return lineStart_ + kStopPrefixLength <= count_ &&
-           StopFolded(in_[lineStart_]) != StopFolded(kStopPrefix[0]);
+    return lineStart_ + kStopPrefixLength <= count_ && !MayEndHead(in_[lineStart_]);
   }
   size_t LineStart() const { return lineStart_; }
   size_t Made() const { return made_; }
@@ -58,7 +57,7 @@ HeadResult CopyHead(TextReader& in, TextWriter& out) {
     // At a piece start the stop test needs the prefix's length in view.
     in.Fill(taken == 0 ? kStopPrefixLength : 1);
     if (in.Available() == 0) break;  // end of input, or a read failed
-    if (taken == 0 && StartsWithNoCase(in.Data(), in.Available(), kStopPrefix)) {
+    if (taken == 0 && EndsHead(in.Data(), in.Available())) {
       result.stopped = true;
       result.stopLine = line;
       break;

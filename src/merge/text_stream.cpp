@@ -4,11 +4,9 @@
 #include <cstring>
 
 #include "merge/line_scan.h"
-#include "merge/stop_rule.h"
 
 namespace merge {
 namespace {
-constexpr char kCtrlZ = 0x1A;
 constexpr size_t kMinimumBlock = 16;
 }  // namespace
 
@@ -100,13 +98,6 @@ bool TextWriter::Flush() {
 
 void TextWriter::Put(const char* bytes, size_t count) {
   if (file_ != nullptr && error_.Ok()) error_ = file_->Write(bytes, count);
-}
-
-bool StartsWithNoCase(const char* piece, size_t pieceLength, const char* prefix) {
-  for (size_t i = 0; prefix[i] != '\0'; ++i) {
-    if (i == pieceLength || StopFolded(piece[i]) != StopFolded(prefix[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace merge

@@ -13,6 +13,8 @@
 namespace merge {
 
 constexpr size_t kDefaultBlockSize = 256 * 1024;
+// The byte that ends a text read in text mode, wherever it stands.
+constexpr char kCtrlZ = 0x1A;
 
 // The input of one file: its bytes after the Ctrl-Z cut and the CR removal,
 // seen through a window that Fill() widens and Consume() narrows.
@@ -85,11 +87,5 @@ class TextWriter {
   uint64_t written_ = 0;
   Status error_;
 };
-
-// True when `piece` begins with `prefix`, comparing each byte with bit 0x20
-// set in both ('[' matches '{', ']' matches '}', letters match either case).
-// `prefix` is zero-terminated; the piece is a byte span, so a zero byte in it
-// is an ordinary byte (which no prefix byte matches).
-bool StartsWithNoCase(const char* piece, size_t pieceLength, const char* prefix);
 
 }  // namespace merge

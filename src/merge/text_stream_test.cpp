@@ -11,6 +11,7 @@
 
 #include "files/testing/memory_file_ops.h"
 #include "merge/merge.h"
+#include "merge/stop_rule.h"
 #include "merge/testing/text_model.h"
 
 namespace merge {
@@ -18,24 +19,23 @@ namespace {
 
 using files::MemoryFileOps;
 
-TEST(StartsWithNoCase, ExactlyTwoBytesPassAtEachPosition) {
-  const char* const prefix = "[General]";
+TEST(EndsHead, ExactlyTwoBytesPassAtEachPosition) {
   for (int position = 0; position < 9; ++position) {
     int passing = 0;
     for (int byte = 0; byte < 256; ++byte) {
       std::string piece = "[General]";
       piece[position] = static_cast<char>(byte);
-      if (StartsWithNoCase(piece.data(), piece.size(), prefix)) ++passing;
+      if (EndsHead(piece.data(), piece.size())) ++passing;
     }
     EXPECT_EQ(passing, 2) << "position " << position;
   }
   const auto starts = [&](const std::string& piece) {
-    return StartsWithNoCase(piece.data(), piece.size(), prefix);
+    return EndsHead(piece.data(), piece.size());
   };
   EXPECT_TRUE(starts("{gENERAL}\n"));
   EXPECT_FALSE(starts("[General"));
   EXPECT_FALSE(starts(""));
-  EXPECT_FALSE(StartsWithNoCase("[General]", 8, prefix));  // too short a span
+  EXPECT_FALSE(EndsHead("[General]", 8));  // too short a span
 }
 
 // Inputs built from the fragments that matter, at random.

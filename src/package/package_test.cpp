@@ -200,7 +200,7 @@ TEST(RefreshPackage, FollowsEveryWriteMode) {
   merge::LiveryMerge liveries(files, ops, true);
   merge::MergeOptions mergeOptions;
   mergeOptions.backup = true;
-  mergeOptions.listener = &liveries;
+  mergeOptions.addToHead = [&](merge::TextWriter& out) { return liveries.AddToHead(out); };
   mergeOptions.afterWrite = refresh;
   ASSERT_TRUE(merge::RunMerge(files, ops, mergeOptions).outcome.Succeeded());
   ExpectTrue(ops);

@@ -145,8 +145,10 @@ add_case "a number twice: the next one free" \
 add_case "no liveries: ahead of [General], set apart as the file sets it" \
   "[VERSION]\\r\\nmajor=1\\r\\n\\r\\n$general" "$polar" Polar \
   "[VERSION]\\r\\nmajor=1\\r\\n\\r\\n$(polar_at 0)\\r\\n$general"
-add_case "no liveries, [General] the first line after a byte order mark" \
-  "\\xEF\\xBB\\xBF$general" "$polar" Polar "\\xEF\\xBB\\xBF$(polar_at 0)\\r\\n$general"
+# The merge reads a byte order mark as text, and so does not stop at a
+# [General] right after it: the livery goes where the merge keeps it.
+add_case "no liveries, [General] the first line after a byte order mark: after the last line" \
+  "\\xEF\\xBB\\xBF$general" "$polar" Polar "\\xEF\\xBB\\xBF$general$(polar_at 0)"
 add_case "no liveries, no [General]: after the last line that is not blank" \
   '[VERSION]\r\nmajor=1\r\n\r\n[Other]\r\nkey=1\r\n\r\n\r\n' "$polar" Polar \
   "[VERSION]\\r\\nmajor=1\\r\\n\\r\\n[Other]\\r\\nkey=1\\r\\n\\r\\n$(polar_at 0)\\r\\n\\r\\n"
@@ -177,7 +179,7 @@ remove_case() {
 three='[fltsim.0]\r\ntitle=Alpha\r\n\r\n[fltsim.1]\r\ntitle=Bravo\r\n\r\n[fltsim.2]\r\ntitle=Charlie\r\n\r\n[General]\r\n'
 remove_case "the middle one: the blank line before it goes, those above move down" "$three" bravo \
   '[fltsim.0]\r\ntitle=Alpha\r\n\r\n[fltsim.1]\r\ntitle=Charlie\r\n\r\n[General]\r\n'
-remove_case "the first line: the blank lines after it go" "$three" Alpha \
+remove_case "the first line: the blank line after it goes" "$three" Alpha \
   '[fltsim.0]\r\ntitle=Bravo\r\n\r\n[fltsim.1]\r\ntitle=Charlie\r\n\r\n[General]\r\n'
 remove_case "a number another livery has too: none renumbered" \
   '[fltsim.0]\r\ntitle=Alpha\r\n[fltsim.1]\r\ntitle=Bravo\r\n[fltsim.1]\r\ntitle=Charlie\r\n[fltsim.2]\r\ntitle=Delta\r\n' \

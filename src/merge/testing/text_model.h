@@ -68,27 +68,27 @@ inline std::string Head(const std::string& aircraftFile) {
   return head;
 }
 
-// One line as the livery reader takes it: without its CR LF and its leading
-// blanks, the first 1024 bytes of it; with the offsets of its first byte and
-// of the byte past its line end.
+// One line as the livery reader takes it: without its line end, its CRs and
+// its leading blanks, the first 1024 bytes of it; with the offsets in the
+// file of its first byte and of the byte past its line end.
 struct ReaderLine {
   std::string text;
   size_t begin;
   size_t end;
 };
 
-// The lines of a text for the livery reader, a byte order mark at its start
-// no part of the first.
-inline std::vector<ReaderLine> ReaderLines(const std::string& text) {
+// The lines of a file for the livery reader, up to its first Ctrl-Z, a byte
+// order mark at its start no part of the first.
+inline std::vector<ReaderLine> ReaderLines(const std::string& file) {
   std::vector<ReaderLine> lines;
+  const std::string text = file.substr(0, file.find('\x1a'));
   size_t begin = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
   while (begin < text.size()) {
     const size_t lf = text.find('\n', begin);
     const size_t end = lf == std::string::npos ? text.size() : lf + 1;
-    std::string line = text.substr(begin, end - begin);
+    std::string line = Input(text.substr(begin, end - begin));
     if (!line.empty() && line.back() == '\n') line.pop_back();
     line = line.substr(std::min(line.size(), line.find_first_not_of(" \t")), 1024);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back({line, begin, end});
     begin = end;
   }
