@@ -52,40 +52,7 @@ mkdir -p "$(unix_path 'C:\Downloads')"
 cp "$setup_a" "$(unix_path "${SETUP_WIN[A]}")"
 cp "$setup_b" "$(unix_path "${SETUP_WIN[B]}")"
 
-# The aircraft folder as the packages find it: the example aircraft with its
-# liveries' texture folders. A copy stays in $before to compare with.
-before=$E2E_TMP/before
-mkdir -p "$before"
-cp -r "$examples/aircraft.cfg" "$examples/core.cfg" "$examples"/texture.* "$before/"
-
-# What --add makes of the example aircraft.cfg: its bytes up to the end of
-# the last line of its last livery ([fltsim.2]), then for each added livery
-# a blank line and its section, numbered on from there and with CR LF ends
-# like the rest of the file, then the rest of its bytes, from the blank line
-# ahead of [General] on.
-last_livery_line=$(awk '/^\[General\]/ { exit } !/^\r?$/ { n = NR } END { print n }' "$examples/aircraft.cfg")
-[[ $(sed -n "${last_livery_line}p" "$examples/aircraft.cfg") == description=*$'\r' ]] ||
-  fail "the example aircraft.cfg's last livery does not end at line $last_livery_line"
-for package in A B; do
-  [[ $(head -n 1 "${PACKAGE_DIR[$package]}/livery.cfg") =~ ^\[fltsim\.[0-9]+\]$'\r'?$ ]] ||
-    fail "${PACKAGE_DIR[$package]}/livery.cfg does not begin with its [fltsim.N] line"
-done
-section() {  # section PACKAGE N
-  sed -e 's/\r$//' -e "1s/^\\[fltsim\\.[0-9]*\\]/[fltsim.$2]/" -e 's/$/\r/' \
-    "${PACKAGE_DIR[$1]}/livery.cfg"
-}
-with_liveries() {  # with_liveries [PACKAGE N]...
-  head -n "$last_livery_line" "$examples/aircraft.cfg"
-  while (($# > 0)); do
-    printf '\r\n'
-    section "$1" "$2"
-    shift 2
-  done
-  tail -n "+$((last_livery_line + 1))" "$examples/aircraft.cfg"
-}
-with_liveries A 3 >"$E2E_TMP/a.cfg"
-with_liveries A 3 B 4 >"$E2E_TMP/ab.cfg"
-with_liveries B 3 >"$E2E_TMP/b.cfg"
+make_expected_cfgs
 
 # expect_installed WHAT CFG PACKAGE...: aircraft.cfg holds CFG's bytes; the
 # folder holds the aircraft's own files as they were, and the texture folder

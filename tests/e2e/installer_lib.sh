@@ -47,3 +47,42 @@ press() {
   xdotool windowfocus --sync "$(visible_windows "$2" | head -1)"
   xdotool key "$1"
 }
+
+# The example aircraft folder (in $examples) as the livery packages A and B
+# (their folders in PACKAGE_DIR) find it: the example aircraft with its
+# liveries' texture folders, copied to $before to compare with; and what
+# --add makes of its aircraft.cfg with A, A then B, and B alone
+# ($E2E_TMP/a.cfg, ab.cfg, b.cfg): its bytes up to the end of the last line
+# of its last livery ([fltsim.2]), then for each added livery a blank line
+# and its section, numbered on from there and with CR LF ends like the rest
+# of the file, then the rest of its bytes, from the blank line ahead of
+# [General] on.
+make_expected_cfgs() {
+  local package
+  before=$E2E_TMP/before
+  mkdir -p "$before"
+  cp -r "$examples/aircraft.cfg" "$examples/core.cfg" "$examples"/texture.* "$before/"
+  last_livery_line=$(awk '/^\[General\]/ { exit } !/^\r?$/ { n = NR } END { print n }' "$examples/aircraft.cfg")
+  [[ $(sed -n "${last_livery_line}p" "$examples/aircraft.cfg") == description=*$'\r' ]] ||
+    fail "the example aircraft.cfg's last livery does not end at line $last_livery_line"
+  for package in A B; do
+    [[ $(head -n 1 "${PACKAGE_DIR[$package]}/livery.cfg") =~ ^\[fltsim\.[0-9]+\]$'\r'?$ ]] ||
+      fail "${PACKAGE_DIR[$package]}/livery.cfg does not begin with its [fltsim.N] line"
+  done
+  section() {  # section PACKAGE N
+    sed -e 's/\r$//' -e "1s/^\\[fltsim\\.[0-9]*\\]/[fltsim.$2]/" -e 's/$/\r/' \
+      "${PACKAGE_DIR[$1]}/livery.cfg"
+  }
+  with_liveries() {  # with_liveries [PACKAGE N]...
+    head -n "$last_livery_line" "$examples/aircraft.cfg"
+    while (($# > 0)); do
+      printf '\r\n'
+      section "$1" "$2"
+      shift 2
+    done
+    tail -n "+$((last_livery_line + 1))" "$examples/aircraft.cfg"
+  }
+  with_liveries A 3 >"$E2E_TMP/a.cfg"
+  with_liveries A 3 B 4 >"$E2E_TMP/ab.cfg"
+  with_liveries B 3 >"$E2E_TMP/b.cfg"
+}
