@@ -135,17 +135,7 @@ expect_installed "held install" "$before/aircraft.cfg"
 release_aircraft_cfg
 
 # Install, install again, the second livery.
-run_setup A /S
-((status == 0)) || fail "install A: exit status $status"
-expect_installed "install A" "$E2E_TMP/a.cfg" A
-written=$(stat -c %i "$dir/aircraft.cfg")
-run_setup A /S
-((status == 0)) || fail "install A again: exit status $status"
-expect_installed "install A again" "$E2E_TMP/a.cfg" A
-[[ $(stat -c %i "$dir/aircraft.cfg") == "$written" ]] || fail "install A again: aircraft.cfg was written"
-run_setup B /S
-((status == 0)) || fail "install B: exit status $status"
-expect_installed "install B" "$E2E_TMP/ab.cfg" A B
+install_a_twice_then_b "$dir/aircraft.cfg" /S
 
 # Uninstalls that cannot change aircraft.cfg change nothing: silently, and
 # asked, with the answer No (the default button); answered Yes, the files go.

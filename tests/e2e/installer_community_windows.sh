@@ -207,17 +207,7 @@ expect_as_before "install with layout.json held"
 release_held
 
 # Install, install again, the second livery.
-run_setup A /S
-((status == 0)) || fail "install A: exit status $status"
-expect_installed "install A" "$E2E_TMP/a.cfg" A
-written=$(stat -c %i "$dir/$AIRCRAFT/aircraft.cfg")
-run_setup A /S
-((status == 0)) || fail "install A again: exit status $status"
-expect_installed "install A again" "$E2E_TMP/a.cfg" A
-[[ $(stat -c %i "$dir/$AIRCRAFT/aircraft.cfg") == "$written" ]] || fail "install A again: aircraft.cfg was written"
-run_setup B /S
-((status == 0)) || fail "install B: exit status $status"
-expect_installed "install B" "$E2E_TMP/ab.cfg" A B
+install_a_twice_then_b "$dir/$AIRCRAFT/aircraft.cfg" /S
 
 # Uninstalls that cannot write layout.json change nothing: silently, and
 # asked, with the answer No (the default button).

@@ -146,17 +146,7 @@ expect_said "$E2E_TMP/setup.log" "The livery could not be added to aircraft.cfg"
 release_aircraft_cfg
 
 # Install, install again, the second livery.
-run_setup A
-((status == 0)) || fail "install A: exit status $status: $(cat "$E2E_TMP/setup.log")"
-expect_installed "install A" "$E2E_TMP/a.cfg" A
-written=$(stat -c %i "$dir/aircraft.cfg")
-run_setup A
-((status == 0)) || fail "install A again: exit status $status: $(cat "$E2E_TMP/setup.log")"
-expect_installed "install A again" "$E2E_TMP/a.cfg" A
-[[ $(stat -c %i "$dir/aircraft.cfg") == "$written" ]] || fail "install A again: aircraft.cfg was written"
-run_setup B
-((status == 0)) || fail "install B: exit status $status: $(cat "$E2E_TMP/setup.log")"
-expect_installed "install B" "$E2E_TMP/ab.cfg" A B
+install_a_twice_then_b "$dir/aircraft.cfg"
 
 # An uninstall that cannot change aircraft.cfg changes nothing.
 snapshot=$E2E_TMP/snapshot

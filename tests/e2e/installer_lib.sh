@@ -86,3 +86,25 @@ make_expected_cfgs() {
   with_liveries A 3 B 4 >"$E2E_TMP/ab.cfg"
   with_liveries B 3 >"$E2E_TMP/b.cfg"
 }
+
+# install_a_twice_then_b AIRCRAFT_CFG [ARG...]: the installs every livery
+# installer's test makes, through its own run_setup (given the package, then
+# ARGs) and expect_installed: A, then A again, which must not write
+# AIRCRAFT_CFG at all, then B after it.
+install_a_twice_then_b() {
+  local cfg=$1 written
+  shift
+  run_setup A "$@"
+  ((status == 0)) || fail "install A: exit status $status$(setup_said)"
+  expect_installed "install A" "$E2E_TMP/a.cfg" A
+  written=$(stat -c %i "$cfg")
+  run_setup A "$@"
+  ((status == 0)) || fail "install A again: exit status $status$(setup_said)"
+  expect_installed "install A again" "$E2E_TMP/a.cfg" A
+  [[ $(stat -c %i "$cfg") == "$written" ]] || fail "install A again: aircraft.cfg was written"
+  run_setup B "$@"
+  ((status == 0)) || fail "install B: exit status $status$(setup_said)"
+  expect_installed "install B" "$E2E_TMP/ab.cfg" A B
+}
+# What the last setup said, where it keeps a log.
+setup_said() { [[ ! -s $E2E_TMP/setup.log ]] || printf ': %s' "$(cat "$E2E_TMP/setup.log")"; }
