@@ -53,39 +53,10 @@ expected=$E2E_TMP/expected.cfg
 awk '/^\[General\]/ { exit } { print }' "$examples/aircraft.cfg" >"$expected"
 cat "$package/core.cfg" >>"$expected"
 
-# run_setup: the installer into the aircraft folder, as scripts run it, its
-# log in $E2E_TMP/setup.log. Sets status.
-run_setup() {
-  local log='C:\Downloads\setup.log'
-  rm -f "$(unix_path "$log")"
-  status=0
-  "$WINE" "$SETUP_WIN" /SP- /VERYSILENT /SUPPRESSMSGBOXES "/DIR=$AIRCRAFT_WIN" "/LOG=$log" \
-    2>>"$E2E_TMP/wine.log" || status=$?
-  cp "$(unix_path "$log")" "$E2E_TMP/setup.log" 2>/dev/null || : >"$E2E_TMP/setup.log"
-}
-
-# uninstall: the uninstaller, silently, its log in $E2E_TMP/uninstall.log.
-# Sets status. It goes on from a copy of itself in the temporary folder,
-# which ends the uninstaller started, with the status, and then removes it:
-# wait for every program of the prefix to end.
-uninstall() {
-  local log='C:\Downloads\uninstall.log'
-  rm -f "$(unix_path "$log")"
-  status=0
-  "$WINE" "$AIRCRAFT_WIN\\$UNINSTALLER.exe" /VERYSILENT /SUPPRESSMSGBOXES "/LOG=$log" \
-    2>>"$E2E_TMP/wine.log" || status=$?
-  wait_for 120 programs_ended || fail "the uninstaller did not end"
-  cp "$(unix_path "$log")" "$E2E_TMP/uninstall.log" 2>/dev/null || : >"$E2E_TMP/uninstall.log"
-}
-
-# expect_said LOG TEXT...: the log holds each TEXT.
-expect_said() {
-  local log=$1 text
-  shift
-  for text in "$@"; do
-    grep -a -q -F "$text" "$log" || fail "the log does not say '$text': $(cat "$log")"
-  done
-}
+# run_setup and uninstall: the installer and its uninstaller, as scripts
+# run them (installer_lib.sh). Set status.
+run_setup() { inno_setup "$SETUP_WIN"; }
+uninstall() { inno_uninstall "$UNINSTALLER"; }
 
 forget_osterlin() {
   "$WINE" reg delete 'HKCU\Software\Tarnwick\Osterlin' /f >/dev/null 2>&1 || true

@@ -108,3 +108,38 @@ install_a_twice_then_b() {
 }
 # What the last setup said, where it keeps a log.
 setup_said() { [[ ! -s $E2E_TMP/setup.log ]] || printf ': %s' "$(cat "$E2E_TMP/setup.log")"; }
+
+# inno_setup SETUP.EXE: an Inno Setup installer into the aircraft folder,
+# as scripts run it, its log in $E2E_TMP/setup.log. Sets status.
+inno_setup() {
+  local log='C:\Downloads\setup.log'
+  rm -f "$(unix_path "$log")"
+  status=0
+  "$WINE" "$1" /SP- /VERYSILENT /SUPPRESSMSGBOXES "/DIR=$AIRCRAFT_WIN" "/LOG=$log" \
+    2>>"$E2E_TMP/wine.log" || status=$?
+  cp "$(unix_path "$log")" "$E2E_TMP/setup.log" 2>/dev/null || : >"$E2E_TMP/setup.log"
+}
+
+# inno_uninstall NAME: the aircraft folder's Inno Setup uninstaller NAME.exe,
+# silently, its log in $E2E_TMP/uninstall.log. Sets status. It goes on from
+# a copy of itself in the temporary folder, which ends the uninstaller
+# started, with the status, and then removes it: wait for every program of
+# the prefix to end.
+inno_uninstall() {
+  local log='C:\Downloads\uninstall.log'
+  rm -f "$(unix_path "$log")"
+  status=0
+  "$WINE" "$AIRCRAFT_WIN\\$1.exe" /VERYSILENT /SUPPRESSMSGBOXES "/LOG=$log" \
+    2>>"$E2E_TMP/wine.log" || status=$?
+  wait_for 120 programs_ended || fail "the uninstaller $1 did not end"
+  cp "$(unix_path "$log")" "$E2E_TMP/uninstall.log" 2>/dev/null || : >"$E2E_TMP/uninstall.log"
+}
+
+# expect_said LOG TEXT...: the log holds each TEXT.
+expect_said() {
+  local log=$1 text
+  shift
+  for text in "$@"; do
+    grep -a -q -F "$text" "$log" || fail "the log does not say '$text': $(cat "$log")"
+  done
+}
